@@ -1,0 +1,115 @@
+#include "common/arquivos.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+#include "common/eventos.h"
+
+namespace tarvo {
+
+bool fExisteArquivo(const QString& caminho) {
+    if (caminho.isEmpty()) return false;
+    QFileInfo info(caminho);
+    if (!info.isFile()) return false;
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly);
+}
+
+bool fExistePasta(const QString& caminho) { return !caminho.isEmpty() && QFileInfo(caminho).isDir(); }
+
+void pCriarPasta(const QString& caminho) {
+    if (!caminho.isEmpty()) QDir().mkpath(caminho);
+}
+
+void pExcluirArquivo(const QString& caminho) {
+    if (caminho.isEmpty()) return;
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        QFileInfo info(caminho);
+        if (!info.exists() && !info.isSymLink()) return;
+        QFile::setPermissions(caminho, info.permissions() | QFileDevice::WriteOwner);
+        if (QFile::remove(caminho)) return;
+        if (t.elapsed() >= 5000) return;  // gives up quietly: callers never fail on a deletion
+        pAguardar(0.2);
+    }
+}
+
+void pExcluirPasta(const QString& caminho) {
+    if (fExistePasta(caminho)) QDir(caminho).removeRecursively();
+}
+
+bool pCopiarArquivo(const QString& vOrigem, const QString& vDestino, bool vMover) {
+    if (!QFileInfo(vOrigem).isFile()) return false;
+    if (QFileInfo(vOrigem).absoluteFilePath() == QFileInfo(vDestino).absoluteFilePath()) return true;
+    if (vMover) return pRenomearArquivo(vOrigem, vDestino);
+    // Copy to a temporary name first so a failed copy never replaces a good destination.
+    const QString temporario = vDestino + ".copia-tmp";
+    QFile::remove(temporario);
+    if (!QFile::copy(vOrigem, temporario)) {
+        QFile::remove(temporario);
+        return false;
+    }
+    QFile::setPermissions(temporario, QFile::permissions(temporario) | QFileDevice::WriteOwner);
+    if (!pRenomearArquivo(temporario, vDestino)) {
+        QFile::remove(temporario);
+        return false;
+    }
+    return true;
+}
+
+bool pRenomearArquivo(const QString& vOrigem, const QString& vDestino) {
+    if (!QFileInfo(vOrigem).exists()) return false;
+    // rename(2) replaces the destination atomically on the same file system.
+    if (std::rename(QFile::encodeName(vOrigem).constData(), QFile::encodeName(vDestino).constData()) == 0)
+        return true;
+    // Across file systems: copy, then delete the source.
+    QFile::remove(vDestino + ".mover-tmp");
+    if (!QFile::copy(vOrigem, vDestino + ".mover-tmp")) return false;
+    if (std::rename(QFile::encodeName(vDestino + ".mover-tmp").constData(),
+                    QFile::encodeName(vDestino).constData()) != 0) {
+        QFile::remove(vDestino + ".mover-tmp");
+        return false;
+    }
+    pExcluirArquivo(vOrigem);
+    return true;
+}
+
+bool pGravarArquivoBytes(const QString& caminho, const QByteArray& bytes) {
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+bool pGravarArquivoTexto(const QString& caminho, const QString& texto) {
+    return pGravarArquivoBytes(caminho, texto.toUtf8());
+}
+
+std::int64_t fTamanhoArquivo(const QString& caminho) {
+    QFileInfo info(caminho);
+    if (!info.isFile()) return 0;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.size();
+}
+
+QString fLocalizarArquivo(const QString& pasta, const QString& nome) {
+    QString base = pasta;
+    if (!base.isEmpty() && !base.endsWith('/')) base += '/';
+    if (QFileInfo::exists(base + nome)) return base + nome;
+    const QStringList nomes = QDir(base.isEmpty() ? "." : base).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& n : nomes)
+        if (n.compare(nome, Qt::CaseInsensitive) == 0) return base + n;
+    return base + nome;
+}
+
+}  // namespace tarvo

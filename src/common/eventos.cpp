@@ -1,0 +1,36 @@
+#include "common/eventos.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace tarvo {
+
+namespace {
+std::function<void()>& bomba() {
+    static std::function<void()> b;
+    return b;
+}
+}  // namespace
+
+void pProcessarEventos() {
+    if (const auto& b = bomba()) {
+        b();
+        return;
+    }
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void definirBombaEventos(std::function<void()> b) { bomba() = std::move(b); }
+
+void pAguardar(double segundos) {
+    QElapsedTimer t;
+    t.start();
+    const qint64 limite = static_cast<qint64>(segundos * 1000.0);
+    while (t.elapsed() < limite) {
+        pProcessarEventos();
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(20, qMax<qint64>(0, limite - t.elapsed()))));
+    }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,15 @@
+#pragma once
+// Event-pump seam: long steps call pProcessarEventos() so timers and clicks are served meanwhile.
+
+#include <functional>
+
+namespace tarvo {
+
+// Processes pending events of the running application (nothing without one).
+void pProcessarEventos();
+// Replaces the pump (tests); an empty function restores the default.
+void definirBombaEventos(std::function<void()> bomba);
+// pAguardar: waits the given seconds while processing events.
+void pAguardar(double segundos);
+
+}  // namespace tarvo

@@ -1,0 +1,25 @@
+#include "common/pastas.h"
+
+#include <QDir>
+
+namespace tarvo {
+
+namespace {
+Pastas& estado() {
+    static Pastas p;
+    return p;
+}
+}  // namespace
+
+void definirPastaSistema(const QString& pasta) {
+    QString base = QDir::cleanPath(pasta);
+    if (!base.endsWith('/')) base += '/';
+    Pastas& p = estado();
+    p.vPastaSistema = base;
+    p.vPastaEnviados = base + "Enviados/";
+    p.vPastaRecebidos = base + "Recebidos/";
+}
+
+const Pastas& pastas() { return estado(); }
+
+}  // namespace tarvo

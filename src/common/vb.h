@@ -1,0 +1,37 @@
+#pragma once
+// Text and number helpers with the semantics of the original runtime, which the system's
+// rules and file formats depend on (1-based positions, out-of-range positions tolerated).
+
+#include <QString>
+
+namespace tarvo {
+
+// Val: leading blanks skipped, then the longest numeric prefix ("12abc" = 12, "  3.5" = 3.5,
+// "abc" = 0, "&H1F" = 31). The decimal separator is always ".".
+double Val(const QString& texto);
+
+// Mid(texto, inicio) and Mid(texto, inicio, tamanho): inicio counts from 1; a start past the end
+// gives ""; a length past the end is cut. inicio < 1 or tamanho < 0 is a caller error (Q_ASSERT) and
+// behaves as inicio = 1 / the rest of the text.
+QString Mid(const QString& texto, int inicio, int tamanho = -1);
+QString Left(const QString& texto, int tamanho);
+QString Right(const QString& texto, int tamanho);
+// InStr(inicio, texto, procura): 1-based position or 0; case-sensitive unless semCaixa.
+int InStr(int inicio, const QString& texto, const QString& procura, bool semCaixa = false);
+inline int InStr(const QString& texto, const QString& procura) { return InStr(1, texto, procura); }
+QString Trim(const QString& texto);  // blanks (spaces) only, as VB
+QString UCase(const QString& texto);
+
+// Format on numbers with the patterns the system uses: "0", "00", "000", "00000000" (zero-padded
+// integers, rounded half-even), "0.00", "0.000" (fixed decimals, "." separator), "###,###,##0"
+// and "###,###,##0.000" (pt-BR grouping: "." thousands, "," decimals).
+QString FormatNumero(double valor, const QString& padrao);
+
+// fFormatarNumero: "###,###,##0" or, with decimals, "###,###,##0.000".
+QString fFormatarNumero(double valor, bool comDecimais = false);
+// fRemoverAcentos: upper case; accented vowels to plain ones, Ç to C, º to o, ª to a, § to P.
+QString fRemoverAcentos(const QString& texto);
+// fSomenteNumeros: only the digits 0-9 of the text.
+QString fSomenteNumeros(const QString& texto);
+
+}  // namespace tarvo

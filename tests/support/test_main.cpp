@@ -1,0 +1,11 @@
+// Test entry point: the engine code pumps Qt events and uses QtCore objects, so every
+// test program runs inside a QCoreApplication.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
