@@ -1,0 +1,44 @@
+#include "common/principal.h"
+
+namespace tarvo {
+
+QString fTextoStatus(int vStatus, const QString& vComplemento) {
+    if (!vComplemento.trimmed().isEmpty()) return "Conexão Ativa" + vComplemento;
+    switch (vStatus) {
+        case kConexaoAtiva: return "Conexão Ativa";
+        case kConexaoPendente: return "Conexão Ativa (Pendente)";
+        case kConexaoDesativada: return "Conexão Desativada";
+        case kSemConexao: return "Sem Conexão";
+        default: return QString();
+    }
+}
+
+int fStatusDoTexto(const QString& texto) {
+    if (texto.contains("Sem Conexão")) return kSemConexao;
+    if (texto.contains("Desativada")) return kConexaoDesativada;
+    if (texto.contains("Pendente")) return kConexaoPendente;
+    return kConexaoAtiva;
+}
+
+void PrincipalSemJanela::pAlterarStatus(int vStatus, const QString& vComplemento) {
+    tag_ = "Habilitado";
+    const QString texto = fTextoStatus(vStatus, vComplemento);
+    if (texto.isEmpty()) return;
+    texto_ = texto;
+    if (vComplemento.trimmed().isEmpty() && vStatus == kConexaoDesativada) tag_ = "Desabilitado";
+}
+
+namespace {
+std::shared_ptr<IPrincipal>& instalado() {
+    static std::shared_ptr<IPrincipal> p = std::make_shared<PrincipalSemJanela>();
+    return p;
+}
+}  // namespace
+
+IPrincipal& principal() { return *instalado(); }
+
+void definirPrincipal(std::shared_ptr<IPrincipal> p) {
+    instalado() = p ? std::move(p) : std::make_shared<PrincipalSemJanela>();
+}
+
+}  // namespace tarvo
