@@ -11,7 +11,7 @@
 namespace tarvo {
 
 class Historico {
-public:
+  public:
     using Observador = std::function<void(const QString& acrescimo, bool textoTrocado)>;
 
     // Appends one entry (see pGravarHistorico) and rewrites the mirror file.
@@ -34,7 +34,7 @@ public:
     static constexpr int kLimite = 19999;  // past this, the next entry first cuts the text
     static constexpr int kManter = 1000;   // characters kept after "CONTINUAÇÃO ..."
 
-private:
+  private:
     void avisar(const QString& acrescimo, bool trocado);
     void gravarEspelho();
 
@@ -49,7 +49,12 @@ private:
 Historico& historico();
 
 // pGravarHistorico(vLinhasAntes, vLinhasDepois, vTabulacoes, vComHora, vTexto) on the process-wide history.
-void pGravarHistorico(int vLinhasAntes, int vLinhasDepois, int vTabulacoes, bool vComHora, const QString& vTexto);
+void pGravarHistorico(int vLinhasAntes, int vLinhasDepois, int vTabulacoes, bool vComHora,
+                      const QString& vTexto);
+
+// Headless mode: prints every appended piece to stdout (flushed), with bare LF line ends.
+// Calling it again does not add a second printer.
+void ligarHistoricoSaidaPadrao();
 
 // Name of the mirror file in the program folder.
 inline constexpr const char* kArquivoLogTemp = "LOGTEMP.TXT";

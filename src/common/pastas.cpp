@@ -12,6 +12,11 @@ Pastas& estado() {
 }  // namespace
 
 void definirPastaSistema(const QString& pasta) {
+    if (pasta.isEmpty()) {
+        // No program folder yet: nothing may be written at the root of the file system.
+        estado() = Pastas{};
+        return;
+    }
     QString base = QDir::cleanPath(pasta);
     if (!base.endsWith('/')) base += '/';
     Pastas& p = estado();
@@ -20,6 +25,8 @@ void definirPastaSistema(const QString& pasta) {
     p.vPastaRecebidos = base + "Recebidos/";
 }
 
-const Pastas& pastas() { return estado(); }
+const Pastas& pastas() {
+    return estado();
+}
 
 }  // namespace tarvo
