@@ -6,8 +6,9 @@
 
 namespace tarvo {
 
-// Val: leading blanks skipped, then the longest numeric prefix ("12abc" = 12, "  3.5" = 3.5,
-// "abc" = 0, "&H1F" = 31). The decimal separator is always ".".
+// Val: blanks, tabs and line feeds are ignored wherever they are ("1 2" = 12), then the longest
+// numeric prefix ("12abc" = 12, "  3.5" = 3.5, "abc" = 0, "1e3" = 1000, "&H1F" = 31, "&HFFFF" = -1
+// as the 16-bit value it is, "&O17" = 15). The decimal separator is always ".".
 double Val(const QString& texto);
 
 // Mid(texto, inicio) and Mid(texto, inicio, tamanho): inicio counts from 1; a start past the end
@@ -18,13 +19,21 @@ QString Left(const QString& texto, int tamanho);
 QString Right(const QString& texto, int tamanho);
 // InStr(inicio, texto, procura): 1-based position or 0; case-sensitive unless semCaixa.
 int InStr(int inicio, const QString& texto, const QString& procura, bool semCaixa = false);
-inline int InStr(const QString& texto, const QString& procura) { return InStr(1, texto, procura); }
+inline int InStr(const QString& texto, const QString& procura) {
+    return InStr(1, texto, procura);
+}
 QString Trim(const QString& texto);  // blanks (spaces) only, as VB
+QString LTrim(const QString& texto);
+QString RTrim(const QString& texto);
+// Character by character, so the length never changes.
 QString UCase(const QString& texto);
+QString LCase(const QString& texto);
 
 // Format on numbers with the patterns the system uses: "0", "00", "000", "00000000" (zero-padded
-// integers, rounded half-even), "0.00", "0.000" (fixed decimals, "." separator), "###,###,##0"
-// and "###,###,##0.000" (pt-BR grouping: "." thousands, "," decimals).
+// integers), "0.00", "0.000" (fixed decimals, "." separator), "###,###,##0" and "###,###,##0.000"
+// (pt-BR grouping: "." thousands, "," decimals). "#" places are optional digits. Halves round away
+// from zero on the decimal value (Format(2.5, "0") = "3", Format(1.005, "0.00") = "1.01"), as the
+// original Format did (unlike its banker's Round and CCur). Text around the placeholders is kept.
 QString FormatNumero(double valor, const QString& padrao);
 
 // fFormatarNumero: "###,###,##0" or, with decimals, "###,###,##0.000".
