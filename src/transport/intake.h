@@ -1,0 +1,86 @@
+#pragma once
+// Package intake: which packages of a family this unit still has to receive, which of its own
+// packages every addressee has answered, which of its own responses are obsolete, the next
+// sequence number of an outgoing package, and turning a downloaded archive back into a package
+// database.
+//
+// The classifiers read only the last listing of the exchange folder; each comes in two forms: a
+// core over an explicit listing and unit context (pure, used by the tests and by callers that
+// hold a listing of their own), and the form the family flows call, which reads the process-wide
+// listing and configuration.
+
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarvo {
+
+// The units as the classifiers see them.
+struct ContextoPacotes {
+    int unidadeAtual = 0;   // vUnidadeAtual
+    int unidadeMatriz = 0;  // vUnidadeMatriz (the concentrator)
+    struct Unidade {
+        int codigo = 0;
+        bool online = false;  // UNMROnLine: the exchange with that unit is switched on
+    };
+    std::vector<Unidade> unidades;  // OnLineUNMR
+
+    bool unidadeOnLine(int codigo) const;
+};
+
+// Answers whether the note with this LINK was cancelled at this unit (no row, or SITUACAO true);
+// an error counts as not cancelled.
+using ConsultaNotaCancelada = std::function<bool(std::int64_t link)>;
+
+// ---- cores over an explicit listing ----
+
+// Names to receive, back to back (each of the family's width), in listing order.
+QString fArquivosReceber(const QStringList& listagem, const ContextoPacotes& contexto, const QString& vTipo,
+                         const QString& vUnidadesIgnoradas);
+// Own package names that may be deleted, back to back.
+QString fArquivosDeletar(const QStringList& listagem, const ContextoPacotes& contexto, const QString& vTipo,
+                         const ConsultaNotaCancelada& notaCancelada = {});
+// Own files that pExcluirRespostas deletes: responses whose package is gone (and, for stock, the
+// own packages of the previous cycle).
+QStringList fRespostasObsoletas(const QStringList& listagem, const ContextoPacotes& contexto,
+                                const QString& vTipo);
+// The next sequence number at the given time; nullopt when the counter would no longer fit the
+// fixed-width name (more than 9999 own LOTE/NOTA packages outstanding), or for a family that
+// does not number its packages by sequence.
+std::optional<std::int32_t> fProximoNumero(const QStringList& listagem, const ContextoPacotes& contexto,
+                                           const QString& vTipo, const QTime& hora);
+
+// ---- the forms the family flows call ----
+
+// The units of the running program (ConfigBASETarvo and the module's unit list).
+ContextoPacotes fContextoPacotes();
+// The names of the last listing (vArquivosFTP), the empty record left out.
+QStringList fNomesListados();
+
+QString fArquivosReceber(const QString& vTipo, const QString& vUnidadesIgnoradas);
+// The TNFE cancelled-note test runs on the ERP database.
+QString fArquivosDeletar(const QString& vTipo);
+// Deletes the obsolete own responses, then reads the listing again without history lines.
+// Every error is ignored.
+void pExcluirRespostas(const QString& vTipo);
+// 0 when no number is free: a problem line is written and the caller builds nothing, so the
+// change marks stay and the records go with a later package.
+std::int32_t fProximoNumeroArquivo(const QString& vTipo);
+// The exchange switch of a unit of the module's list; False when the code is absent.
+bool fUnidadeOnLine(std::int16_t vCodigo);
+
+// Packs (vCompactar True: vOrigem → archive vDestino) or unpacks (vOrigem archive → package
+// database vDestino). Unpacking first checks the archive against its listed size, unless its
+// name marks a manual exchange ("MANUAL"). The format follows the archive's extension: ".ZIP"
+// (any case) or the older single-file format.
+bool fCompactarArquivo(bool vCompactar, const QString& vOrigem, const QString& vDestino, bool vMostrarErro);
+
+// Deletes the leftovers of earlier cycles from the local work folders.
+void pLimparPastasLocais();
+
+}  // namespace tarvo
