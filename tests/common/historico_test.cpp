@@ -126,3 +126,22 @@ TEST_F(HistoricoTeste, SemPastaDoSistemaNaoHaEspelho) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+TEST(HistoricoSaidaPadrao, ImprimePedacosNovosUmaVezSo) {
+    Historico& h = historico();
+    h.definirArquivoEspelho(QString());
+    ligarHistoricoSaidaPadrao();
+    ligarHistoricoSaidaPadrao();  // a second call adds no second printer
+    testing::internal::CaptureStdout();
+    h.gravar(2, 0, 1, false, ">>> LOTES <<<");
+    h.gravar(0, 1, 0, false, " Ok");
+    h.limpar();
+    const std::string saida = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(saida, "\n\n\t>>> LOTES <<< Ok\n");
+}
+
+}  // namespace
+}  // namespace tarvo
