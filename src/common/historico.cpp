@@ -1,6 +1,7 @@
 #include "common/historico.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -32,7 +33,7 @@ void Historico::gravar(int linhasAntes, int linhasDepois, int tabulacoes, bool c
     QString entrada = repetir(kCrLf, linhasAntes);
     if (comHora) entrada += agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral("   ");
     entrada += repetir(QStringLiteral("\t"), tabulacoes);
-    entrada += texto;
+    entrada += fOcultarSenhas(texto);
     entrada += repetir(kCrLf, linhasDepois);
 
     texto_ += entrada;
@@ -85,6 +86,15 @@ void Historico::gravarEspelho() {
     if (caminho.isEmpty()) return;
     // Temporary name and rename: a crash while writing leaves the previous mirror, never half a file.
     pGravarArquivoTexto(caminho, texto_ + kCrLf);
+}
+
+QString fOcultarSenhas(const QString& texto) {
+    static const QRegularExpression kSenha(QStringLiteral(R"(\b(pwd|password)(\s*=\s*)[^;\s]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!texto.contains(QLatin1Char('='))) return texto;
+    QString r = texto;
+    r.replace(kSenha, QStringLiteral("\\1\\2***"));
+    return r;
 }
 
 Historico& historico() {

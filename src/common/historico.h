@@ -14,7 +14,7 @@ class Historico {
   public:
     using Observador = std::function<void(const QString& acrescimo, bool textoTrocado)>;
 
-    // Appends one entry (see pGravarHistorico) and rewrites the mirror file.
+    // Appends one entry (see pGravarHistorico; passwords masked) and rewrites the mirror file.
     void gravar(int linhasAntes, int linhasDepois, int tabulacoes, bool comHora, const QString& texto);
     const QString& texto() const { return texto_; }
     // Clears the text (start of a cycle); observers get textoTrocado = true.
@@ -44,6 +44,11 @@ class Historico {
     std::vector<std::pair<int, Observador>> observadores_;
     int proximoId_ = 1;
 };
+
+// Masks the value of every "pwd=" / "password=" item (any case) of a text, as in connect strings
+// quoted by error messages: "UID=sa;PWD=x1;DATABASE=d" gives "UID=sa;PWD=***;DATABASE=d". The
+// history is shown, uploaded and mirrored, so every entry passes through it.
+QString fOcultarSenhas(const QString& texto);
 
 // The process-wide history.
 Historico& historico();

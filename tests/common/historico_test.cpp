@@ -50,6 +50,25 @@ TEST_F(HistoricoTeste, PassoEResultadoNaMesmaLinha) {
     EXPECT_EQ(h.texto(), "\r\n05/03/2024 14:07:09   Recebendo... Falhou");
 }
 
+TEST_F(HistoricoTeste, SenhasNuncaEntramNoHistorico) {
+    struct Caso {
+        const char* texto;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"ODBC;DRIVER=x;SERVER=s;UID=sa;PWD=x1y2;DATABASE=d",
+         "ODBC;DRIVER=x;SERVER=s;UID=sa;PWD=***;DATABASE=d"},
+        {"Erro 3146 - falha: pwd = segr)edo (GERAL). ###", "Erro 3146 - falha: pwd = *** (GERAL). ###"},
+        {"password=abc", "password=***"},
+        {"UID=sa;PWD=;DATABASE=d", "UID=sa;PWD=;DATABASE=d"},
+        {"NOPWD=1 e spwd=2", "NOPWD=1 e spwd=2"},
+        {"sem nada", "sem nada"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(fOcultarSenhas(c.texto), c.esperado) << c.texto;
+    h.gravar(0, 0, 0, false, "PWD=abc");
+    EXPECT_EQ(h.texto(), "PWD=***");
+}
+
 TEST_F(HistoricoTeste, CortaDepoisDe19999Caracteres) {
     const QString cauda = QString(1000, 'b');
     // Exactly 19999 characters: not yet past the limit, nothing is cut.
