@@ -1,7 +1,17 @@
 #include "transport/intake.h"
 
+#include <QDir>
 #include <QSet>
 
+#include "common/arquivos.h"
+#include "common/eventos.h"
+#include "common/historico.h"
+#include "common/pastas.h"
+#include "common/relogio.h"
+#include "store/config_online.h"
+#include "store/config_tarvo.h"
+#include "transport/compactacao.h"
+#include "transport/modulo_ftp.h"
 #include "transport/nomes_pacote.h"
 
 namespace tarvo {
@@ -144,6 +154,173 @@ std::optional<std::int32_t> fProximoNumero(const QStringList& listagem, const Co
     }
     if (maior + 1 > kMaiorContador) return std::nullopt;
     return static_cast<std::int32_t>((maior + 1) * 10000 + hora.minute() * 100 + hora.second());
+}
+
+// ---- the forms the family flows call ----
+
+ContextoPacotes fContextoPacotes() {
+    ContextoPacotes c;
+    const auto& erp = configTarvo();
+    c.unidadeAtual = erp.vUnidadeAtual;
+    c.unidadeMatriz = erp.vUnidadeMatriz;
+    for (const auto& u : configOnline().OnLineUNMR) c.unidades.push_back({u.UNMRCodigo, u.UNMROnLine});
+    return c;
+}
+
+QStringList fNomesListados() {
+    QStringList nomes;
+    for (const auto& a : moduloFTP().vArquivosFTP)
+        if (!a.Nome.isEmpty()) nomes << a.Nome;
+    return nomes;
+}
+
+QString fArquivosReceber(const QString& vTipo, const QString& vUnidadesIgnoradas) {
+    pProcessarEventos();
+    // The classifiers never fail visibly: without the configuration there is nothing to take.
+    try {
+        return fArquivosReceber(fNomesListados(), fContextoPacotes(), vTipo, vUnidadesIgnoradas);
+    } catch (...) {
+        return {};
+    }
+}
+
+QString fArquivosDeletar(const QString& vTipo) {
+    std::unique_ptr<Camada_BaseDados> erp;
+    // The LINK comes from a listed name (nine digits by the grammar) and is bound, never spliced.
+    auto notaCancelada = [&erp](std::int64_t link) {
+        try {
+            if (!erp) erp = fAbrirBaseTarvo();
+            auto rs = erp->CONSULTA_Carregar(
+                QStringLiteral("SELECT LINK, SITUACAO FROM TABELA_NOTA1 WHERE LINK = ?"),
+                deskdb::Parametros{QVariant::fromValue<qlonglong>(link)}, false, true);
+            if (!rs) return false;
+            if (rs->Eof()) return true;
+            const QVariant situacao = rs->valor(QStringLiteral("SITUACAO"));
+            return situacao.isValid() && !situacao.isNull() && situacao.toDouble() != 0;
+        } catch (...) {
+            return false;
+        }
+    };
+    QString resultado;
+    try {
+        resultado = fArquivosDeletar(
+            fNomesListados(), fContextoPacotes(), vTipo,
+            vTipo == QLatin1String("TNFE") ? ConsultaNotaCancelada(notaCancelada) : ConsultaNotaCancelada());
+    } catch (...) {
+        resultado.clear();
+    }
+    if (erp) erp->BASE_Fechar();
+    return resultado;
+}
+
+void pExcluirRespostas(const QString& vTipo) {
+    try {
+        auto& ftp = moduloFTP();
+        for (const auto& nome : fRespostasObsoletas(fNomesListados(), fContextoPacotes(), vTipo))
+            ftp.fExcluirArquivoFTP(nome, true);
+        ftp.fListarArquivosFTP(true);
+    } catch (...) {
+    }
+}
+
+std::int32_t fProximoNumeroArquivo(const QString& vTipo) {
+    std::optional<std::int32_t> numero;
+    try {
+        numero = fProximoNumero(fNomesListados(), fContextoPacotes(), vTipo, agora().time());
+    } catch (...) {
+        numero.reset();
+    }
+    if (numero) return *numero;
+    // A fifth counter digit would widen the fixed-width name and misalign every list of names;
+    // nothing is built, so the change marks stay and the records travel once the addressees
+    // have answered the packages still outstanding.
+    pGravarHistorico(1, 0, 0, true,
+                     QStringLiteral("### PENDÊNCIA DO SISTEMA. Não há número livre para o próximo arquivo ") +
+                         vTipo + QStringLiteral(": aguardando as respostas dos arquivos já enviados. ###"));
+    return 0;
+}
+
+bool fUnidadeOnLine(std::int16_t vCodigo) {
+    try {
+        for (const auto& u : configOnline().OnLineUNMR)
+            if (u.UNMRCodigo == vCodigo) return u.UNMROnLine;
+    } catch (...) {
+    }
+    return false;
+}
+
+namespace {
+
+QString nomeDoArquivo(const QString& caminho) {
+    const int barra = std::max(caminho.lastIndexOf(QLatin1Char('/')), caminho.lastIndexOf(QLatin1Char('\\')));
+    return caminho.mid(barra + 1);
+}
+
+// The format is decided by the archive's own extension, whatever the case of the path.
+bool ehZip(const QString& caminho) {
+    return nomeDoArquivo(caminho).endsWith(QLatin1String(".ZIP"), Qt::CaseInsensitive);
+}
+
+// A downloaded archive must have the size the listing gave it before it is opened: the transfer
+// may still be settling on disk, or may have been cut.
+bool arquivoRecebidoInteiro(const QString& vOrigem) {
+    const std::int32_t listado = moduloFTP().fTamanhoArquivoFTP(nomeDoArquivo(vOrigem));
+    if (listado <= 0) {
+        pGravarHistorico(
+            2, 0, 0, false,
+            QStringLiteral("### PENDÊNCIA DO SISTEMA. O arquivo a ser recebido esta com tamanho zero. ###"));
+        return false;
+    }
+    for (int verificacao = 0; verificacao < 10; ++verificacao) {
+        if (verificacao > 0) pAguardar(1);
+        // The listing keeps the low 32 bits of the size.
+        if (static_cast<std::int32_t>(static_cast<std::uint32_t>(fTamanhoArquivo(vOrigem))) == listado)
+            return true;
+    }
+    pGravarHistorico(
+        2, 0, 0, false,
+        QStringLiteral("### PENDÊNCIA DO SISTEMA. Não foi possível receber o arquivo inteiro. ###"));
+    return false;
+}
+
+}  // namespace
+
+bool fCompactarArquivo(bool vCompactar, const QString& vOrigem, const QString& vDestino, bool vMostrarErro) {
+    if (vCompactar) {
+        pExcluirArquivo(vDestino);
+        const bool ok = ehZip(vDestino) ? fZiparArquivo(vOrigem, vDestino) : fCompactarTRV(vOrigem, vDestino);
+        if (!ok && vMostrarErro)
+            pGravarHistorico(2, 0, 0, false,
+                             QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro ao compactar arquivo. ###"));
+        return ok;
+    }
+    pExcluirArquivo(vDestino);
+    pProcessarEventos();
+    // Manual-exchange archives come from a folder the operator chose, not from the listing.
+    if (!nomeDoArquivo(vOrigem).contains(QLatin1String("MANUAL")) && !arquivoRecebidoInteiro(vOrigem))
+        return false;
+    const bool ok = ehZip(vOrigem) ? fDeszipar(vOrigem, vDestino) : fDescompactarTRV(vOrigem, vDestino);
+    if (!ok && vMostrarErro)
+        pGravarHistorico(2, 0, 0, false, QStringLiteral("Erro ao descompactar arquivo."));
+    return ok;
+}
+
+void pLimparPastasLocais() {
+    static const char* const kRecebidos[] = {"-PORTA", "-ESTQ",       "-LOTE",   "-NOTA", "-TRAN",
+                                             "-ESTA",  "-ATUALIZADO", "-ACESSO", "-SQL"};
+    const QDir recebidos(pastas().vPastaRecebidos);
+    for (const auto& nome : recebidos.entryList(QDir::Files)) {
+        const QString maiusculo = nome.toUpper();
+        for (const char* marca : kRecebidos) {
+            if (maiusculo.contains(QLatin1String(marca))) {
+                pExcluirArquivo(recebidos.filePath(nome));
+                break;
+            }
+        }
+    }
+    const QDir enviados(pastas().vPastaEnviados);
+    for (const auto& nome : enviados.entryList(QDir::Files))
+        if (nome.contains(QLatin1String("-ESTQ"))) pExcluirArquivo(enviados.filePath(nome));
 }
 
 }  // namespace tarvo
