@@ -14,6 +14,8 @@
 namespace tarvo {
 
 double serialDeData(const QDate& data);
+// Takes the date and time fields as they are (no time-zone conversion); milliseconds are dropped.
+// An invalid value gives 0.
 double serialDeDataHora(const QDateTime& dataHora);
 // The local date-time of a serial, rounded to the nearest second.
 QDateTime dataHoraDeSerial(double serial);
@@ -21,7 +23,8 @@ QDate dataDeSerial(double serial);
 
 // VB CVDate on text: day-first pt-BR ("dd/mm/yyyy", "d/m/yy", with optional " hh:mm[:ss]"),
 // a time alone ("hh:mm[:ss]", date part 0), ISO "yyyy-mm-dd[ hh:mm:ss]" or "yyyy-mm-ddThh:mm:ss".
-// nullopt when the text is not a date.
+// Two-digit years 00-29 are 2000-2029, 30-99 are 1930-1999; "-" and "." also separate day-first
+// dates. nullopt when the text is not a date (31/02, 24:00, trailing words, a bare number).
 std::optional<double> CVDate(const QString& texto);
 
 // VB Format on a date with the patterns the system uses: "dd/mm/yyyy", "dd/mm/yyyy hh:nn:ss",
@@ -29,8 +32,9 @@ std::optional<double> CVDate(const QString& texto);
 // "nn" is minutes, "mm" after "hh" is minutes as in VB).
 QString FormatData(double serial, const QString& padrao);
 
-// VB DateAdd: intervalo "d" days, "m" months (day clamped to the month's last day), "yyyy" years,
-// "h" hours, "n" minutes, "s" seconds, "ww" weeks.
+// VB DateAdd: intervalo "d" (also "y", "w") days, "m" months (day clamped to the month's last day),
+// "q" quarters, "yyyy" years, "h" hours, "n" minutes, "s" seconds, "ww" weeks; case-insensitive.
+// A fractional numero is cut to whole intervals; an unknown intervalo returns the serial unchanged.
 double DateAdd(const QString& intervalo, double numero, double serial);
 
 // Whole days of a serial, with the half-even rule for values exactly at 12:00.
