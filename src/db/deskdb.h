@@ -176,6 +176,9 @@ class Database : public std::enable_shared_from_this<Database> {
     sqlite3* handle() const;
     std::shared_ptr<Conexao> conexao() const { return conexao_; }
 
+    // The definition of a table on a connection (recordsets use it for their indexes).
+    static TableDef definicao(const std::shared_ptr<Conexao>& c, const QString& tabela);
+
   private:
     explicit Database(std::shared_ptr<Conexao> c, QString nome);
     std::shared_ptr<Conexao> conexao_;
@@ -258,11 +261,12 @@ class Recordset {
     static std::unique_ptr<Recordset> deLinhas(const QString& origem, std::vector<CampoDef> campos,
                                                std::vector<std::vector<QVariant>> linhas);
 
+    struct Impl;
+
   protected:
     Recordset() = default;
     friend class Field;
     friend class Database;
-    struct Impl;
     std::unique_ptr<Impl> d_;
     TipoRecordset tipo_ = TipoRecordset::Snapshot;
     QString origem_;

@@ -1,0 +1,128 @@
+#pragma once
+// Inner pieces of deskdb shared by its source files (not for callers).
+
+#include "db/deskdb.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+namespace tarvo::deskdb {
+
+// A DbError from the connection's last SQLite error, with the engine's number.
+DbError erroSqlite(sqlite3* db, int rc, const QString& sql = QString());
+[[noreturn]] void lancar(int numero, const QString& argumento = QString());
+
+// Registers the dialect's functions on a connection.
+void registrarFuncoes(sqlite3* db);
+
+// Value conversions between QVariant and SQLite, by the field type when known.
+void vincular(sqlite3_stmt* st, int indice, const QVariant& v, TipoCampo tipo, bool tipoConhecido);
+QVariant lerColuna(sqlite3_stmt* st, int indice, TipoCampo tipo, bool tipoConhecido);
+// The value as the field type stores it (text into DATETIME becomes a serial; 13 when it is not a date).
+QVariant converterParaTipo(const QVariant& v, TipoCampo tipo);
+
+// A prepared statement that is reset (not finalized) when the holder goes away: statements come
+// from the connection's cache.
+class Comando {
+  public:
+    Comando() = default;
+    explicit Comando(sqlite3_stmt* st, bool proprio = false) : st_(st), proprio_(proprio) {}
+    Comando(Comando&& o) noexcept : st_(o.st_), proprio_(o.proprio_) { o.st_ = nullptr; }
+    Comando& operator=(Comando&& o) noexcept {
+        std::swap(st_, o.st_);
+        std::swap(proprio_, o.proprio_);
+        return *this;
+    }
+    ~Comando() {
+        if (!st_) return;
+        if (proprio_) {
+            sqlite3_finalize(st_);
+        } else {
+            sqlite3_reset(st_);
+            sqlite3_clear_bindings(st_);
+        }
+    }
+    sqlite3_stmt* get() const { return st_; }
+    operator sqlite3_stmt*() const { return st_; }
+
+  private:
+    sqlite3_stmt* st_ = nullptr;
+    bool proprio_ = false;
+};
+
+struct InfoColuna {
+    QString nome;
+    QString declarado;
+    TipoCampo tipo = TipoCampo::Text;
+    int tamanho = 0;
+    bool pk = false;
+};
+
+class Conexao {
+  public:
+    Conexao(sqlite3* db, QString caminho, bool somenteLeitura, bool exclusivo);
+    ~Conexao();
+
+    sqlite3* db = nullptr;
+    QString caminho;  // canonical path
+    bool somenteLeitura = false;
+    bool exclusivo = false;
+    // While true the authorizer lets the engine's own ATTACH/DETACH/PRAGMA and MSys writes through.
+    int interno = 0;
+    // Transaction level this connection has joined (lazy: BEGIN happens before its first statement).
+    int nivel = 0;
+    // Files attached for the running transaction (alias by canonical path), detached after it.
+    QHash<QString, QString> anexados;
+    int proximoAlias = 0;
+
+    // Prepared statement from the cache (compiled once per text). Statements prepared while
+    // `interno` is set are never cached, so caller text cannot reuse what the authorizer let through.
+    Comando preparar(const QString& sql);
+    // Binds the parameters (3061 when the statement wants more) and steps to the end; returns changes.
+    int executar(sqlite3_stmt* st, const Parametros& p, const QString& sqlOriginal);
+    void vincularTodos(sqlite3_stmt* st, const Parametros& p, const QString& sqlOriginal);
+    // Runs an internal statement (authorizer open) without results.
+    void executarInterno(const QString& sql, const Parametros& p = {});
+    // Brings this connection to the workspace's transaction level before a statement.
+    void sincronizarTransacao();
+    void invalidarEsquema();
+    // Columns of a table of a schema ("main" or an alias); empty when the table does not exist.
+    const std::vector<InfoColuna>& colunas(const QString& tabela,
+                                           const QString& esquema = QStringLiteral("main"));
+    // Real name of a table (case as stored), "" when absent.
+    QString nomeTabela(const QString& tabela, const QString& esquema = QStringLiteral("main"));
+
+    // Attaches an external file for a statement; checks the folder rule and the password.
+    QString anexar(const QString& arquivo, const QString& senha);
+    void desanexarTodos();
+
+  private:
+    QHash<QString, sqlite3_stmt*> cache_;
+    QHash<QString, std::vector<InfoColuna>> colunas_;
+};
+
+// The connection registry: one connection per file per process.
+std::vector<std::shared_ptr<Conexao>> conexoesAbertas();
+
+class AcessoInterno {
+  public:
+    explicit AcessoInterno(Conexao& c) : c_(c) { ++c_.interno; }
+    ~AcessoInterno() { --c_.interno; }
+
+  private:
+    Conexao& c_;
+};
+
+// Password hashing for MSysDbProps.
+QString hashSenha(const QString& senha, const QByteArray& sal = QByteArray());
+bool conferirSenha(const QString& senha, const QString& guardado);
+// The value of ";pwd=" in a connect string.
+QString senhaDoConnect(const QString& connect);
+
+}  // namespace tarvo::deskdb

@@ -1,0 +1,653 @@
+// Recordsets. Snapshots and dynasets hold their rows in memory (a dynaset also keeps each row's
+// rowid so edits go back to the table). A table recordset loads nothing until it must: Seek runs
+// one prepared keyed lookup and edits run one prepared UPDATE by rowid, so a Seek/Edit loop over a
+// big table costs two cached statements per row.
+
+#include "db/deskdb.h"
+#include "db/deskdb_interno.h"
+#include "db/reescritor.h"
+
+#include <QRegularExpression>
+
+namespace tarvo::deskdb {
+
+namespace {
+
+struct Linha {
+    qint64 rowid = 0;
+    std::vector<QVariant> v;
+    bool excluida = false;
+};
+
+struct InfoCampo {
+    QString nome;
+    TipoCampo tipo = TipoCampo::Text;
+    int tamanho = 0;
+    bool conhecido = false;
+};
+
+}  // namespace
+
+struct Recordset::Impl {
+    std::shared_ptr<Conexao> c;
+    std::vector<InfoCampo> campos;
+    QString tabela;  // base table of an updatable recordset
+    bool atualizavel = false;
+    std::vector<Linha> linhas;
+    bool carregado = true;
+    int pos = 0;
+    // Table recordsets: the row found by Seek before anything is loaded.
+    bool modoSeek = false;
+    Linha linhaSeek;
+    QStringList camposIndice;
+    bool indiceDesc = false;
+    enum class Modo { Nenhum, Adicionando, Editando } modo = Modo::Nenhum;
+    std::vector<QVariant> buffer;
+    std::vector<bool> alterado;
+
+    Conexao& con() {
+        if (!c) lancar(erro::ObjetoInvalido);
+        return *c;
+    }
+
+    Linha* atual() {
+        if (modoSeek) return &linhaSeek;
+        if (pos < 0 || pos >= static_cast<int>(linhas.size())) return nullptr;
+        return &linhas[pos];
+    }
+
+    QString listaCampos() const {
+        QStringList l;
+        for (const auto& f : campos) l << citar(f.nome);
+        return l.join(", ");
+    }
+
+    QString ordem() const {
+        if (camposIndice.isEmpty()) return QStringLiteral("rowid");
+        QStringList l;
+        for (QString f : camposIndice) {
+            const bool desc = f.startsWith('-');
+            if (desc) f = f.mid(1);
+            l << citar(f) + (desc ? " DESC" : "");
+        }
+        return l.join(", ") + ", rowid";
+    }
+
+    void lerLinha(sqlite3_stmt* st, Linha& l, int primeira) {
+        l.v.resize(campos.size());
+        for (size_t i = 0; i < campos.size(); ++i)
+            l.v[i] = lerColuna(st, static_cast<int>(i) + primeira, campos[i].tipo, campos[i].conhecido);
+    }
+
+    void carregarTabela() {
+        Conexao& k = con();
+        k.sincronizarTransacao();
+        Comando st =
+            k.preparar("SELECT rowid, " + listaCampos() + " FROM " + citar(tabela) + " ORDER BY " + ordem());
+        linhas.clear();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            Linha l;
+            l.rowid = sqlite3_column_int64(st, 0);
+            lerLinha(st, l, 1);
+            linhas.push_back(std::move(l));
+        }
+        if (rc != SQLITE_DONE) throw erroSqlite(k.db, rc);
+        carregado = true;
+    }
+
+    void garantirCarregado() {
+        if (carregado) return;
+        const qint64 alvo = modoSeek ? linhaSeek.rowid : 0;
+        const bool estavaSeek = modoSeek;
+        carregarTabela();
+        modoSeek = false;
+        pos = 0;
+        if (estavaSeek) {
+            for (size_t i = 0; i < linhas.size(); ++i)
+                if (linhas[i].rowid == alvo) pos = static_cast<int>(i);
+        }
+    }
+
+    void pularExcluidas(int passo) {
+        while (pos >= 0 && pos < static_cast<int>(linhas.size()) && linhas[pos].excluida) pos += passo;
+    }
+};
+
+Recordset::~Recordset() = default;
+
+namespace {
+
+class RecordsetConcreto : public Recordset {
+  public:
+    RecordsetConcreto() { d_ = std::make_unique<Impl>(); }
+    using Recordset::d_;
+    using Recordset::origem_;
+    using Recordset::tipo_;
+};
+
+// "SELECT ... FROM t [WHERE/ORDER ...]" over one table: the dynaset can write back by rowid.
+QString tabelaUnica(const QString& sql) {
+    static const QRegularExpression re(
+        QStringLiteral(
+            "^\\s*SELECT\\s+(?!DISTINCT)(.*?)\\s+FROM\\s+(\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*"
+            "(?:$|WHERE\\b|ORDER\\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch()) return {};
+    const QString colunas = m.captured(1);
+    if (colunas.contains(QRegularExpression(QStringLiteral("\\b(COUNT|SUM|MAX|MIN|AVG)\\s*\\("),
+                                            QRegularExpression::CaseInsensitiveOption)))
+        return {};
+    if (sql.contains(QRegularExpression(QStringLiteral("\\b(GROUP\\s+BY|UNION|JOIN)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption)))
+        return {};
+    QString t = m.captured(2);
+    if (t.startsWith('"')) t = t.mid(1, t.size() - 2).replace("\"\"", "\"");
+    return t;
+}
+
+void preencherCampos(Recordset::Impl& d, sqlite3_stmt* st, int primeira) {
+    const int n = sqlite3_column_count(st);
+    d.campos.clear();
+    for (int i = primeira; i < n; ++i) {
+        InfoCampo f;
+        f.nome = QString::fromUtf8(sqlite3_column_name(st, i));
+        if (const char* decl = sqlite3_column_decltype(st, i)) {
+            f.tipo = tipoDeDeclarado(QString::fromUtf8(decl), &f.tamanho);
+            f.conhecido = true;
+        }
+        d.campos.push_back(f);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, TipoRecordset tipo, int,
+                                                   const Parametros& parametros) {
+    if (!conexao_) lancar(erro::ObjetoInvalido);
+    Conexao& c = *conexao_;
+    auto rs = std::make_unique<RecordsetConcreto>();
+    auto& d = *rs->d_;
+    d.c = conexao_;
+    rs->origem_ = origemDada;
+    QString origem = origemDada.trimmed();
+    static const QRegularExpression nomeSimples(QStringLiteral("^\\[?[^\\s\\[\\];'\"]+\\]?$"));
+    if (nomeSimples.match(origem).hasMatch()) {
+        QString nome = origem;
+        if (nome.startsWith('[')) nome = nome.mid(1, nome.size() - 2);
+        const QString real = c.nomeTabela(nome);
+        if (!real.isEmpty()) {
+            if (tipo == TipoRecordset::Padrao || tipo == TipoRecordset::Table) {
+                rs->tipo_ = TipoRecordset::Table;
+                d.tabela = real;
+                d.atualizavel = !c.somenteLeitura;
+                for (const auto& ic : c.colunas(real))
+                    d.campos.push_back({ic.nome, ic.tipo, ic.tamanho, true});
+                d.carregado = false;
+                return rs;
+            }
+            origem = "SELECT * FROM " + citar(real);
+        } else if (auto q = QueryDefs(nome)) {
+            origem = q->SQL;
+        } else {
+            lancar(3078, nome);
+        }
+    }
+    rs->tipo_ = tipo == TipoRecordset::Snapshot ? TipoRecordset::Snapshot : TipoRecordset::Dynaset;
+    const Reescrita r = reescrever(origem, [&] {
+        ContextoReescrita ctx;
+        ctx.anexar = [&c](const QString& a, const QString& s) { return c.anexar(a, s); };
+        return ctx;
+    }());
+    if (!r.retornaLinhas) lancar(3065);
+    c.sincronizarTransacao();
+    QString sql = r.sql;
+    QString tabela;
+    if (rs->tipo_ == TipoRecordset::Dynaset && !c.somenteLeitura && c.anexados.isEmpty()) {
+        tabela = tabelaUnica(sql);
+        if (!tabela.isEmpty() && !c.nomeTabela(tabela).isEmpty()) {
+            static const QRegularExpression sel(QStringLiteral("^\\s*SELECT\\s+"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            sql.replace(sel, "SELECT " + citar(tabela) + ".rowid AS deskdb_rowid, ");
+        } else {
+            tabela.clear();
+        }
+    }
+    const int primeira = tabela.isEmpty() ? 0 : 1;
+    {
+        Comando st = c.preparar(sql);
+        c.vincularTodos(st, parametros, origem);
+        preencherCampos(d, st, primeira);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            Linha l;
+            if (primeira) l.rowid = sqlite3_column_int64(st, 0);
+            d.lerLinha(st, l, primeira);
+            d.linhas.push_back(std::move(l));
+        }
+        if (rc != SQLITE_DONE) {
+            DbError e = erroSqlite(c.db, rc, origem);
+            if (c.nivel == 0) c.desanexarTodos();
+            throw e;
+        }
+    }
+    if (c.nivel == 0) c.desanexarTodos();
+    if (!tabela.isEmpty()) {
+        d.tabela = c.nomeTabela(tabela);
+        d.atualizavel = true;
+        // Fields that are columns of the table keep the table's types for writing.
+        for (auto& f : d.campos)
+            for (const auto& ic : c.colunas(d.tabela))
+                if (ic.nome.compare(f.nome, Qt::CaseInsensitive) == 0 && !f.conhecido) {
+                    f.tipo = ic.tipo;
+                    f.conhecido = true;
+                }
+    }
+    // Columns without a declared type take the kind of their first value.
+    for (size_t i = 0; i < d.campos.size(); ++i) {
+        if (d.campos[i].conhecido) continue;
+        for (const auto& l : d.linhas) {
+            const QVariant& v = l.v[i];
+            if (!v.isValid() || v.isNull()) continue;
+            d.campos[i].tipo = v.typeId() == QMetaType::LongLong     ? TipoCampo::Long
+                               : v.typeId() == QMetaType::Double     ? TipoCampo::Double
+                               : v.typeId() == QMetaType::QByteArray ? TipoCampo::LongBinary
+                                                                     : TipoCampo::Text;
+            break;
+        }
+    }
+    return rs;
+}
+
+std::unique_ptr<Recordset> Recordset::deLinhas(const QString& origem, std::vector<CampoDef> campos,
+                                               std::vector<std::vector<QVariant>> linhas) {
+    auto rs = std::make_unique<RecordsetConcreto>();
+    rs->origem_ = origem;
+    rs->tipo_ = TipoRecordset::Snapshot;
+    for (const auto& c : campos) rs->d_->campos.push_back({c.Name, c.Type, c.Size, true});
+    for (auto& l : linhas) rs->d_->linhas.push_back({0, std::move(l), false});
+    return rs;
+}
+
+// ---- fields
+
+int Recordset::FieldCount() const {
+    return static_cast<int>(d_->campos.size());
+}
+
+int Recordset::indiceCampo(const QString& nome) const {
+    for (size_t i = 0; i < d_->campos.size(); ++i)
+        if (d_->campos[i].nome.compare(nome, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    // "T.C" reaches the field C.
+    const int ponto = nome.lastIndexOf('.');
+    if (ponto > 0) return indiceCampo(nome.mid(ponto + 1));
+    return -1;
+}
+
+Field Recordset::Fields(int indice) {
+    if (indice < 0 || indice >= FieldCount()) lancar(erro::ItemNaoEncontrado);
+    return Field(this, indice);
+}
+
+Field Recordset::Fields(const QString& nome) {
+    const int i = indiceCampo(nome);
+    if (i < 0) lancar(erro::ItemNaoEncontrado);
+    return Field(this, i);
+}
+
+QString Field::Name() const {
+    return rs_->d_->campos[indice_].nome;
+}
+TipoCampo Field::Type() const {
+    return rs_->d_->campos[indice_].tipo;
+}
+int Field::Size() const {
+    const auto& f = rs_->d_->campos[indice_];
+    switch (f.tipo) {
+        case TipoCampo::Boolean:
+        case TipoCampo::Byte:
+            return 1;
+        case TipoCampo::Integer:
+            return 2;
+        case TipoCampo::Long:
+        case TipoCampo::Single:
+            return 4;
+        case TipoCampo::Currency:
+        case TipoCampo::Double:
+        case TipoCampo::Date:
+            return 8;
+        case TipoCampo::Text:
+            return f.tamanho > 0 ? f.tamanho : 255;
+        default:
+            return 0;
+    }
+}
+
+QVariant Field::Value() const {
+    auto& d = *rs_->d_;
+    if (d.modo != Recordset::Impl::Modo::Nenhum) return d.buffer[indice_];
+    if (!d.modoSeek) d.garantirCarregado();
+    Linha* l = d.atual();
+    if (!l) lancar(erro::SemRegistroAtual);
+    if (l->excluida) lancar(3167);
+    return l->v[indice_];
+}
+
+void Field::setValue(const QVariant& valor) {
+    auto& d = *rs_->d_;
+    if (d.modo == Recordset::Impl::Modo::Nenhum) lancar(3020);
+    const auto& f = d.campos[indice_];
+    d.buffer[indice_] = f.conhecido ? converterParaTipo(valor, f.tipo) : valor;
+    if (d.buffer[indice_].typeId() == QMetaType::LongLong && f.tipo == TipoCampo::Boolean)
+        d.buffer[indice_] = d.buffer[indice_].toLongLong() != 0;
+    d.alterado[indice_] = true;
+}
+
+// ---- navigation
+
+bool Recordset::Eof() const {
+    if (d_->modoSeek) return noMatch_;
+    d_->garantirCarregado();
+    return d_->pos >= static_cast<int>(d_->linhas.size()) || d_->linhas.empty();
+}
+
+bool Recordset::Bof() const {
+    if (d_->modoSeek) return noMatch_;
+    d_->garantirCarregado();
+    return d_->pos < 0 || d_->linhas.empty();
+}
+
+void Recordset::MoveFirst() {
+    d_->garantirCarregado();
+    d_->modoSeek = false;
+    d_->pos = 0;
+    d_->pularExcluidas(1);
+}
+
+void Recordset::MoveNext() {
+    d_->garantirCarregado();
+    if (d_->pos >= static_cast<int>(d_->linhas.size())) lancar(erro::SemRegistroAtual);
+    ++d_->pos;
+    d_->pularExcluidas(1);
+}
+
+void Recordset::MovePrevious() {
+    d_->garantirCarregado();
+    if (d_->pos < 0) lancar(erro::SemRegistroAtual);
+    --d_->pos;
+    d_->pularExcluidas(-1);
+}
+
+void Recordset::MoveLast() {
+    d_->garantirCarregado();
+    d_->pos = static_cast<int>(d_->linhas.size()) - 1;
+    d_->pularExcluidas(-1);
+}
+
+int Recordset::RecordCount() {
+    if (!d_->carregado) {
+        Conexao& c = d_->con();
+        Comando st = c.preparar("SELECT count(*) FROM " + citar(d_->tabela));
+        if (sqlite3_step(st) != SQLITE_ROW) throw erroSqlite(c.db, SQLITE_ERROR);
+        return sqlite3_column_int(st, 0);
+    }
+    int n = 0;
+    for (const auto& l : d_->linhas) n += l.excluida ? 0 : 1;
+    return n;
+}
+
+QVariant Recordset::Bookmark() const {
+    d_->garantirCarregado();
+    if (!d_->atual()) lancar(erro::SemRegistroAtual);
+    return d_->pos;
+}
+
+void Recordset::setBookmark(const QVariant& marca) {
+    d_->garantirCarregado();
+    const int p = marca.toInt();
+    if (p < 0 || p >= static_cast<int>(d_->linhas.size())) lancar(3159);
+    d_->pos = p;
+}
+
+// ---- editing
+
+void Recordset::AddNew() {
+    if (!d_->atualizavel) lancar(3027);
+    d_->modo = Impl::Modo::Adicionando;
+    d_->buffer.assign(d_->campos.size(), QVariant());
+    d_->alterado.assign(d_->campos.size(), false);
+}
+
+void Recordset::Edit() {
+    if (!d_->atualizavel) lancar(3027);
+    if (!d_->modoSeek) d_->garantirCarregado();
+    Linha* l = d_->atual();
+    if (!l || l->excluida) lancar(erro::SemRegistroAtual);
+    d_->modo = Impl::Modo::Editando;
+    d_->buffer = l->v;
+    d_->alterado.assign(d_->campos.size(), false);
+}
+
+void Recordset::CancelUpdate() {
+    d_->modo = Impl::Modo::Nenhum;
+    d_->buffer.clear();
+}
+
+void Recordset::Update() {
+    auto& d = *d_;
+    if (d.modo == Impl::Modo::Nenhum) lancar(3020);
+    Conexao& c = d.con();
+    c.sincronizarTransacao();
+    QStringList cols;
+    Parametros valores;
+    std::vector<int> indices;
+    for (size_t i = 0; i < d.campos.size(); ++i) {
+        if (!d.alterado[i]) continue;
+        cols << citar(d.campos[i].nome);
+        indices.push_back(static_cast<int>(i));
+    }
+    auto vincularValores = [&](sqlite3_stmt* st) {
+        int k = 1;
+        for (int i : indices) vincular(st, k++, d.buffer[i], d.campos[i].tipo, d.campos[i].conhecido);
+        return k;
+    };
+    if (d.modo == Impl::Modo::Adicionando) {
+        QString sql = "INSERT INTO " + citar(d.tabela);
+        sql += cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                              : " (" + cols.join(", ") + ") VALUES (" +
+                                    QString("?, ").repeated(cols.size()).chopped(2) + ")";
+        Comando st = c.preparar(sql);
+        vincularValores(st);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc, sql);
+        Linha nova;
+        nova.rowid = sqlite3_last_insert_rowid(c.db);
+        // Read the row back so defaults and counters show.
+        Comando ler =
+            c.preparar("SELECT " + d.listaCampos() + " FROM " + citar(d.tabela) + " WHERE rowid = ?");
+        sqlite3_bind_int64(ler, 1, nova.rowid);
+        if (sqlite3_step(ler) == SQLITE_ROW)
+            d.lerLinha(ler, nova, 0);
+        else
+            nova.v = d.buffer;
+        if (d.carregado && !d.modoSeek) d.linhas.push_back(std::move(nova));
+    } else {
+        Linha* l = d.atual();
+        if (!l) lancar(erro::SemRegistroAtual);
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString& col : cols) sets << col + " = ?";
+            const QString sql = "UPDATE " + citar(d.tabela) + " SET " + sets.join(", ") + " WHERE rowid = ?";
+            Comando st = c.preparar(sql);
+            const int k = vincularValores(st);
+            sqlite3_bind_int64(st, k, l->rowid);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc, sql);
+            for (int i : indices) {
+                QVariant v = d.buffer[i];
+                if (d.campos[i].tipo == TipoCampo::Boolean && v.isValid() && !v.isNull())
+                    v = v.toLongLong() != 0 || v.toBool();
+                l->v[i] = v;
+            }
+        }
+    }
+    d.modo = Impl::Modo::Nenhum;
+}
+
+void Recordset::Delete() {
+    auto& d = *d_;
+    if (!d.atualizavel) lancar(3027);
+    if (!d.modoSeek) d.garantirCarregado();
+    Linha* l = d.atual();
+    if (!l || l->excluida) lancar(erro::SemRegistroAtual);
+    Conexao& c = d.con();
+    c.sincronizarTransacao();
+    Comando st = c.preparar("DELETE FROM " + citar(d.tabela) + " WHERE rowid = ?");
+    sqlite3_bind_int64(st, 1, l->rowid);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc);
+    l->excluida = true;
+    if (d.modoSeek && d.carregado)
+        for (auto& x : d.linhas)
+            if (x.rowid == l->rowid) x.excluida = true;
+}
+
+// ---- index and seek
+
+void Recordset::setIndex(const QString& indice) {
+    auto& d = *d_;
+    if (tipo_ != TipoRecordset::Table) lancar(3251);
+    const TableDef def = Database::definicao(d.c, d.tabela);
+    for (const auto& i : def.Indexes) {
+        if (i.Name.compare(indice, Qt::CaseInsensitive) != 0) continue;
+        d.camposIndice = i.Fields;
+        indice_ = i.Name;
+        if (d.carregado) {
+            const qint64 alvo = d.atual() ? d.atual()->rowid : 0;
+            d.carregarTabela();
+            d.pos = 0;
+            for (size_t k = 0; k < d.linhas.size(); ++k)
+                if (d.linhas[k].rowid == alvo) d.pos = static_cast<int>(k);
+        }
+        return;
+    }
+    lancar(3800, indice);
+}
+
+void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
+    auto& d = *d_;
+    if (tipo_ != TipoRecordset::Table) lancar(3251);
+    if (d.camposIndice.isEmpty()) lancar(3019);
+    const QString op = comparacao.trimmed();
+    if (!(op == "=" || op == ">=" || op == ">" || op == "<=" || op == "<")) lancar(3001);
+    const int n = std::min<int>(chaves.size(), d.camposIndice.size());
+    if (n == 0) lancar(3001);
+    QStringList onde;
+    QStringList ordem;
+    std::vector<int> camposChave;
+    for (int i = 0; i < n; ++i) {
+        QString f = d.camposIndice[i];
+        if (f.startsWith('-')) f = f.mid(1);
+        const QString col = citar(f);
+        camposChave.push_back(indiceCampo(f));
+        onde << col;
+        ordem << col + (op.startsWith('<') ? " DESC" : "");
+    }
+    QString sql = "SELECT rowid, " + d.listaCampos() + " FROM " + citar(d.tabela) + " WHERE ";
+    if (op == "=") {
+        QStringList partes;
+        for (const QString& col : onde) partes << col + " = ?";
+        sql += partes.join(" AND ");
+    } else {
+        sql += "(" + onde.join(", ") + ") " + op + " (" + QString("?, ").repeated(n).chopped(2) + ")";
+    }
+    sql += " ORDER BY " + ordem.join(", ") + " LIMIT 1";
+    Conexao& c = d.con();
+    c.sincronizarTransacao();
+    Comando st = c.preparar(sql);
+    for (int i = 0; i < n; ++i) {
+        const int k = camposChave[i];
+        vincular(st, i + 1, chaves[i], k >= 0 ? d.campos[k].tipo : TipoCampo::Text, k >= 0);
+    }
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        Linha l;
+        l.rowid = sqlite3_column_int64(st, 0);
+        d.lerLinha(st, l, 1);
+        noMatch_ = false;
+        if (d.carregado) {
+            d.modoSeek = false;
+            for (size_t k = 0; k < d.linhas.size(); ++k)
+                if (d.linhas[k].rowid == l.rowid) d.pos = static_cast<int>(k);
+        } else {
+            d.modoSeek = true;
+            d.linhaSeek = std::move(l);
+        }
+    } else if (rc == SQLITE_DONE) {
+        noMatch_ = true;
+        if (d.carregado)
+            d.pos = static_cast<int>(d.linhas.size());
+        else {
+            d.modoSeek = true;
+            d.linhaSeek = Linha{};
+            d.linhaSeek.excluida = true;
+        }
+    } else {
+        throw erroSqlite(c.db, rc, sql);
+    }
+}
+
+void Recordset::FindFirst(const QString& criterio) {
+    d_->garantirCarregado();
+    d_->modoSeek = false;
+    d_->pos = -1;
+    FindNext(criterio);
+}
+
+void Recordset::FindNext(const QString& criterio) {
+    auto& d = *d_;
+    d.garantirCarregado();
+    // The criterion is evaluated over each row's values, bound as a one-row subquery.
+    QStringList colunas;
+    for (const auto& f : d.campos)
+        colunas << "? " +
+                       QString(f.tipo == TipoCampo::Text || f.tipo == TipoCampo::Memo ? "COLLATE NOCASE "
+                                                                                      : "") +
+                       "AS " + citar(f.nome);
+    const Reescrita r = reescrever(
+        "SELECT CASE WHEN (" + criterio + ") THEN 1 ELSE 0 END FROM (SELECT " + colunas.join(", ") + ")",
+        ContextoReescrita{});
+    Conexao* c = d.c.get();
+    std::unique_ptr<Conexao> memoria;
+    if (!c) {
+        sqlite3* db = nullptr;
+        sqlite3_open(":memory:", &db);
+        registrarFuncoes(db);
+        memoria = std::make_unique<Conexao>(db, QStringLiteral(":memory:"), true, false);
+        c = memoria.get();
+    }
+    Comando st = c->preparar(r.sql);
+    const int inicio = d.pos + 1;
+    for (int p = std::max(0, inicio); p < static_cast<int>(d.linhas.size()); ++p) {
+        if (d.linhas[p].excluida) continue;
+        sqlite3_reset(st);
+        for (size_t i = 0; i < d.campos.size(); ++i)
+            vincular(st, static_cast<int>(i) + 1, d.linhas[p].v[i], d.campos[i].tipo, false);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) throw erroSqlite(c->db, rc, criterio);
+        if (sqlite3_column_int(st, 0)) {
+            d.pos = p;
+            noMatch_ = false;
+            return;
+        }
+    }
+    noMatch_ = true;
+}
+
+void Recordset::Close() {
+    d_->c.reset();
+    d_->linhas.clear();
+}
+
+}  // namespace tarvo::deskdb
