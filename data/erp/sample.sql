@@ -3,6 +3,9 @@
 -- This file makes the matrix's database; a store's copy changes TABELA_CONFIG.MINHA_UN.
 -- Dates are day serials: 45356 = 05/03/2024, 45356.5 = 05/03/2024 12:00:00.
 
+-- One transaction: the file gets all of it or nothing (and loads in one write).
+BEGIN TRANSACTION;
+
 INSERT INTO TABELA_CONFIG (MINHA_UN, VERSAO, UF, RAZAO_SOCIAL, DATA_ATUALIZADO)
 VALUES (1, '10.03.0022', 'SP', 'LOJAS EXEMPLO LTDA', 45356);
 
@@ -65,3 +68,5 @@ INSERT INTO TABELA_TABPRECO (CODTABPRE, DESCRICAO, DATA_ATUALIZADO) VALUES (1, '
 INSERT INTO TABELA_PRECOS (CODTABPRE, CODPRO, PRECO) VALUES
     (1, '000001', 299.9),
     (1, '000002', 189.5);
+
+COMMIT;

@@ -12,6 +12,9 @@
 -- Only the columns the module reads, writes or seeks on are here, plus a few free columns per
 -- table so that field-by-field copies meet columns they do not know.
 
+-- One transaction: the file gets all of it or nothing (and loads in one write).
+BEGIN TRANSACTION;
+
 -- Configuration and business units ---------------------------------------------------------------
 
 CREATE TABLE TABELA_CONFIG (
@@ -717,3 +720,5 @@ CREATE TABLE TABELA_PED3 (
     OBSERVACAO LONGTEXT COLLATE NOCASE
 );
 CREATE INDEX "TABELA_PED3$ID_NUMERO" ON TABELA_PED3 (NUMERO);
+
+COMMIT;

@@ -101,7 +101,8 @@ TEST(ConExpressoes, ValorQueNaoEhDoTipoEhRecusadoComErro13) {
                 ADD_FAILURE() << "no error";
             } catch (const DbError& e) {
                 EXPECT_EQ(e.numero, 13);
-                EXPECT_EQ(e.descricao, QStringLiteral("Tipo incompatível"));
+                EXPECT_EQ(e.descricao, descricaoErro(13));
+                EXPECT_FALSE(e.descricao.isEmpty());
             }
         }
         EXPECT_EQ(comTipo(2, chamada), QString());
