@@ -12,7 +12,7 @@ const char* DbError::what() const noexcept {
 
 QString descricaoErro(int numero) {
     static const QHash<int, QString> textos = {
-        {13, QStringLiteral("Tipos incompatíveis")},
+        {13, QStringLiteral("Tipo incompatível")},
         {3001, QStringLiteral("Argumento inválido.")},
         {3010, QStringLiteral("A tabela '%1' já existe.")},
         {3012, QStringLiteral("O objeto '%1' já existe.")},

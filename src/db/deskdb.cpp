@@ -100,6 +100,7 @@ DbError erroSqlite(sqlite3* db, int rc, const QString& sql) {
             return mt.captured(1) == "table" ? com(3010, mt.captured(2))
                                              : com(3375, mt.captured(2).section('$', -1));
     }
+    if (msg.startsWith(QLatin1String("not authorized"))) return com(3033, fOcultarSenhas(sql.left(60)));
     if (msg.startsWith(QLatin1String("no such column:"))) return com(erro::PoucosParametros, {});
     if (msg.startsWith(QLatin1String("no such function:")))
         return com(3085, depoisDe(msg, QStringLiteral(":")));

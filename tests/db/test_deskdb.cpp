@@ -1,0 +1,345 @@
+// The desktop engine on real SQLite files: dialect rewrites with the statements the exchange
+// uses, dates and booleans, recordsets with Seek, transactions, passwords and the safety rules.
+
+#include "common/pastas.h"
+#include "common/prompt.h"
+#include "db/camada_basedados.h"
+#include "db/deskdb.h"
+#include "support/pasta_temporaria.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::deskdb;
+
+namespace {
+
+class DeskDb : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        definirPastaSistema(pasta.caminho());
+        erp = Database::CreateDatabase(pasta.arquivo("Tarvo.mdb"));
+        erp->Execute(
+            "CREATE TABLE TABELA_PRO (CODIGO TEXT(20), DESCRICAO TEXT(60), SITUACAO BIT, "
+            "DATA_ATUALIZADO DATETIME, PRECO CURRENCY)");
+        erp->Execute("INSERT INTO TABELA_PRO VALUES ('A1', 'caneta', TRUE, '05/03/2024', 1.5)");
+        erp->Execute("INSERT INTO TABELA_PRO VALUES ('A2', 'lapis', FALSE, '11/12/2026 14:07:09', 2)");
+        erp->Execute("INSERT INTO TABELA_PRO VALUES ('A3', 'borracha', TRUE, #2026-12-12#, 3)");
+    }
+    int contar(const std::shared_ptr<Database>& db, const QString& sql) {
+        auto rs = db->OpenRecordset(sql, TipoRecordset::Snapshot);
+        return rs->Fields(0).Value().toInt();
+    }
+    QVariant primeiro(const std::shared_ptr<Database>& db, const QString& sql) {
+        auto rs = db->OpenRecordset(sql, TipoRecordset::Snapshot);
+        return rs->Eof() ? QVariant() : rs->Fields(0).Value();
+    }
+    teste::PastaTemporaria pasta;
+    std::shared_ptr<Database> erp;
+};
+
+TEST_F(DeskDb, DatasSaoSeriaisEBooleanosMenosUm) {
+    EXPECT_DOUBLE_EQ(primeiro(erp, "SELECT DATA_ATUALIZADO FROM TABELA_PRO WHERE CODIGO = 'a1'").toDouble(),
+                     45356.0);
+    EXPECT_EQ(primeiro(erp, "SELECT CDBL(CVDATE('01/01/1900'))").toDouble(), 2.0);
+    EXPECT_EQ(primeiro(erp, "SELECT #12/11/2026#").toDouble(),
+              primeiro(erp, "SELECT #2026-12-11#").toDouble());
+    EXPECT_EQ(
+        contar(erp, "SELECT COUNT(*) FROM TABELA_PRO WHERE DATA_ATUALIZADO > CDBL(CVDATE('10/12/2026'))"), 2);
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO WHERE SITUACAO = TRUE"), 2);
+    EXPECT_EQ(primeiro(erp, "SELECT SITUACAO FROM TABELA_PRO WHERE CODIGO='A1'").toBool(), true);
+    auto rs =
+        erp->OpenRecordset("SELECT SITUACAO FROM TABELA_PRO WHERE CODIGO='A1'", TipoRecordset::Snapshot);
+    EXPECT_EQ(rs->Fields(0).Type(), TipoCampo::Boolean);
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO WHERE SITUACAO = -1"), 2);
+    // Text into a date column through UPDATE is converted too.
+    erp->Execute("UPDATE TABELA_PRO SET TABELA_PRO.DATA_ATUALIZADO = '06/03/2024' WHERE CODIGO = 'A1'");
+    EXPECT_DOUBLE_EQ(primeiro(erp, "SELECT DATA_ATUALIZADO FROM TABELA_PRO WHERE CODIGO = 'A1'").toDouble(),
+                     45357.0);
+}
+
+TEST_F(DeskDb, ReescritasDoDialeto) {
+    erp->Execute(
+        "CREATE TABLE TABELA_CADERNO (CLIENTE LONG, DIA DATETIME, DATA_PGTO DATETIME, VENCIMENTO DATETIME)");
+    erp->Execute(
+        "CREATE TABLE Tabela_Fluxo (CODIGO COUNTER, DIA DATETIME, VENCIMENTO DATETIME, CLIENTE LONG)");
+    erp->Execute("INSERT INTO TABELA_CADERNO VALUES (1, '05/03/2024 10:00:00', '05/03/2024 18:00:00', NULL)");
+    erp->Execute(
+        "INSERT INTO Tabela_Fluxo (DIA, VENCIMENTO, CLIENTE) VALUES ('05/03/2024', '10/03/2024', 1)");
+    erp->Execute(
+        "INSERT INTO Tabela_Fluxo (DIA, VENCIMENTO, CLIENTE) VALUES ('06/03/2024', '10/03/2024', 2)");
+    struct Caso {
+        const char* sql;
+        QVariant esperado;
+    } casos[] = {
+        {"SELECT COUNT(*) FROM TABELA_CADERNO WHERE DateValue(TABELA_CADERNO.DIA) = "
+         "DateValue(TABELA_CADERNO.DATA_PGTO)",
+         1},
+        {"SELECT TOP 1 Dia FROM Tabela_Fluxo WHERE CLIENTE > 0 ORDER BY DIA DESC", 45357.0},
+        {"SELECT FORMAT([TABELA_FLUXO]![DIA],'DD/MM/YYYY') AS DIAFORMATADO FROM TABELA_FLUXO GROUP BY "
+         "FORMAT([TABELA_FLUXO]![DIA],'DD/MM/YYYY') ORDER BY 1",
+         "05/03/2024"},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCTROW CLIENTE FROM Tabela_Fluxo)", 2},
+        {"SELECT 'a' & 'b' & CLIENTE FROM TABELA_CADERNO", "ab1"},
+        {"SELECT COUNT(*) FROM TABELA_CADERNO WHERE ISNULL(VENCIMENTO)", 1},
+        {"SELECT INSTR('Caneta Azul', 'AZUL')", 8},
+        {"SELECT MID('TARVO', 2, 3) & LEN('abc') & UCASE('x')", "ARV3X"},
+        {"SELECT VAL('12abc') + 1", 13.0},
+        {"SELECT 7 MOD 4", 3},
+        {"SELECT LEFT('ABCDE', 2) & RIGHT('ABCDE', 2)", "ABDE"},
+        {"SELECT IIF(1 = 1, 'sim', 'nao')", "sim"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(primeiro(erp, c.sql), c.esperado);
+    }
+    // UPDATE ... INNER JOIN ... SET, as the daily-totals mend sends it.
+    EXPECT_EQ(erp->Execute("UPDATE Tabela_Fluxo INNER JOIN Tabela_Caderno ON Tabela_Fluxo.CLIENTE = "
+                           "Tabela_Caderno.CLIENTE set Tabela_Fluxo.vencimento = null WHERE Tabela_Fluxo.DIA "
+                           "= #03/05/2024#"),
+              1);
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM Tabela_Fluxo WHERE VENCIMENTO IS NULL"), 1);
+    // DELETE t.* FROM t LEFT JOIN ... WHERE ... IS NULL
+    EXPECT_EQ(
+        erp->Execute(
+            "DELETE Tabela_Fluxo.* FROM Tabela_Fluxo LEFT JOIN TABELA_CADERNO ON Tabela_Fluxo.CLIENTE = "
+            "TABELA_CADERNO.CLIENTE WHERE TABELA_CADERNO.CLIENTE IS NULL"),
+        1);
+    EXPECT_EQ(erp->Execute("DELETE * FROM TABELA_CADERNO"), 1);
+    EXPECT_EQ(erp->Execute("UPDATE TABELA_PRO SET DATA_ATUALIZADO = #01/01/1900#"), 3);
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO WHERE DATA_ATUALIZADO = 2"), 3);
+}
+
+TEST_F(DeskDb, CriarTabelaEIndicesDoDialeto) {
+    erp->Execute("CREATE TABLE TOTAIS (TOT_DIA DATETIME, TOT_FLUXO LONG, TOT_NOME TEXT(10), TOT_OBS MEMO)");
+    const TableDef d = erp->TableDefs("totais");
+    ASSERT_EQ(d.Fields.size(), 4u);
+    EXPECT_EQ(d.Fields[0].Type, TipoCampo::Date);
+    EXPECT_EQ(d.Fields[2].Type, TipoCampo::Text);
+    EXPECT_EQ(d.Fields[2].Size, 10);
+    EXPECT_EQ(d.Fields[3].Type, TipoCampo::Memo);
+    // A memo keeps leading zeros; text compares without case.
+    erp->Execute("INSERT INTO TOTAIS (TOT_OBS, TOT_NOME) VALUES ('0123', 'Abc')");
+    EXPECT_EQ(primeiro(erp, "SELECT TOT_OBS FROM TOTAIS").toString(), "0123");
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TOTAIS WHERE TOT_NOME = 'ABC'"), 1);
+
+    erp->Execute("CREATE TABLE TABELA_UNIDADE_NEGOCIO (CODIGO SHORT, DESCRICAO TEXT(50))");
+    erp->Execute("CREATE UNIQUE INDEX ID_UN ON TABELA_UNIDADE_NEGOCIO (CODIGO) WITH PRIMARY");
+    // Index names are per table, as in the original engine.
+    EXPECT_NO_THROW(erp->Execute("CREATE INDEX ID_UN ON TOTAIS (TOT_FLUXO)"));
+    try {
+        erp->Execute("CREATE UNIQUE INDEX ID_UN ON TABELA_UNIDADE_NEGOCIO (CODIGO) WITH PRIMARY");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, 3375);
+    }
+    erp->Execute("INSERT INTO TABELA_UNIDADE_NEGOCIO VALUES (1, 'Matriz')");
+    try {
+        erp->Execute("INSERT INTO TABELA_UNIDADE_NEGOCIO VALUES (1, 'Outra')");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, 3022);
+    }
+    try {
+        erp->Execute("CREATE TABLE TOTAIS (X LONG)");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, 3010);
+    }
+    erp->Execute("DROP INDEX ID_UN ON TOTAIS");
+    EXPECT_NO_THROW(erp->Execute("CREATE INDEX ID_UN ON TOTAIS (TOT_DIA)"));
+}
+
+TEST_F(DeskDb, SelectIntoEmOutroArquivoComTiposDaOrigem) {
+    const QString pkg = pasta.arquivo("Enviados/02-LOTE00000001.MDB");
+    QDir().mkpath(pasta.arquivo("Enviados"));
+    Database::CreateDatabase(pkg)->Close();
+    EXPECT_EQ(erp->Execute("SELECT TABELA_PRO.* INTO TABELA_PRO IN '" + pkg +
+                           "' FROM TABELA_PRO WHERE DATA_ATUALIZADO > CDBL(CVDATE('10/12/2026'))"),
+              2);
+    try {
+        erp->Execute("SELECT * INTO TABELA_PRO IN '" + pkg + "' FROM TABELA_PRO");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, 3010);
+    }
+    // Appending through an external reference; zero rows is not an error here.
+    EXPECT_EQ(erp->Execute("INSERT INTO [MS Access;DATABASE=" + pkg +
+                           "].TABELA_PRO SELECT * FROM TABELA_PRO WHERE CODIGO = 'A1'"),
+              1);
+    auto p = Database::OpenDatabase(pkg);
+    const TableDef d = p->TableDefs("TABELA_PRO");
+    EXPECT_EQ(d.Fields[2].Type, TipoCampo::Boolean);
+    EXPECT_EQ(d.Fields[3].Type, TipoCampo::Date);
+    EXPECT_EQ(d.Fields[4].Type, TipoCampo::Currency);
+    EXPECT_EQ(contar(p, "SELECT COUNT(*) FROM TABELA_PRO WHERE CODIGO = 'a2'"), 1);  // NOCASE kept
+    // A join between the package and the ERP through the reference form.
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO INNER JOIN [MS Access;DATABASE=" + pkg +
+                              "].TABELA_PRO AS PRO ON TABELA_PRO.CODIGO = PRO.CODIGO"),
+              3);
+}
+
+TEST_F(DeskDb, RegrasDeSeguranca) {
+    struct Caso {
+        QString sql;
+        int numero;
+    } casos[] = {
+        {"DELETE FROM TABELA_PRO; DROP TABLE TABELA_PRO", erro::CaracteresAposFim},
+        {"ATTACH '/tmp/x.db' AS x", 3033},
+        {"PRAGMA writable_schema = 1", 3033},
+        {"UPDATE TABELA_PRO SET DESCRICAO = load_extension('x')", 3033},
+        {"SELECT * INTO T IN '/etc/passwd.mdb' FROM TABELA_PRO", 3033},
+        {"DELETE FROM MSysDbProps", 3033},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql.toStdString());
+        try {
+            erp->Execute(c.sql);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.numero, c.numero) << e.descricao.toStdString();
+        }
+    }
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO"), 3);
+    EXPECT_NO_THROW(erp->Execute("DELETE FROM TABELA_PRO WHERE CODIGO = 'X';  "));
+    // Outside values go in as bound parameters.
+    EXPECT_EQ(
+        erp->Execute("UPDATE TABELA_PRO SET DESCRICAO = ? WHERE CODIGO = ?", {"x'); DROP TABLE T; --", "A1"}),
+        1);
+}
+
+TEST_F(DeskDb, SenhaDoArquivo) {
+    const QString arq = pasta.arquivo("OnLine.mdb");
+    Database::CreateDatabase(arq)->Close();
+    {
+        auto db = Database::OpenDatabase(arq, true);
+        db->NewPassword("", "segredo");
+    }
+    try {
+        Database::OpenDatabase(arq, false, false, ";pwd=errada");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, erro::SenhaInvalida);
+    }
+    EXPECT_NO_THROW(Database::OpenDatabase(arq, false, false, ";pwd=segredo"));
+    // An external reference must carry the password too.
+    EXPECT_THROW(erp->Execute("INSERT INTO [MS Access;DATABASE=" + arq + "].T SELECT 1"), DbError);
+    // The password is not stored in the clear.
+    auto db = Database::OpenDatabase(arq, false, false, ";pwd=segredo");
+    EXPECT_FALSE(
+        primeiro(db, "SELECT Value FROM MSysDbProps WHERE Name = 'Senha'").toString().contains("segredo"));
+}
+
+TEST_F(DeskDb, RecordsetDeTabelaComSeek) {
+    erp->Execute("CREATE INDEX ID_PRO ON TABELA_PRO (CODIGO)");
+    auto rs = erp->OpenRecordset("TABELA_PRO");
+    EXPECT_EQ(rs->Type(), TipoRecordset::Table);
+    rs->setIndex("ID_PRO");
+    rs->Seek("=", QVariant("A2"));
+    ASSERT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->valor("DESCRICAO").toString(), "lapis");
+    rs->Edit();
+    rs->definir("DESCRICAO", "lápis");
+    rs->definir("DATA_ATUALIZADO", "05/03/2024");
+    rs->definir("SITUACAO", true);
+    rs->Update();
+    rs->Seek("=", QVariant("ZZ"));
+    EXPECT_TRUE(rs->NoMatch());
+    rs->AddNew();
+    rs->definir("CODIGO", "A4");
+    rs->definir("PRECO", "12,5");
+    rs->Update();
+    EXPECT_EQ(rs->RecordCount(), 4);
+    EXPECT_EQ(primeiro(erp, "SELECT DESCRICAO FROM TABELA_PRO WHERE CODIGO = 'A2'").toString(), "lápis");
+    EXPECT_EQ(primeiro(erp, "SELECT DATA_ATUALIZADO FROM TABELA_PRO WHERE CODIGO = 'A2'").toDouble(),
+              45356.0);
+    EXPECT_EQ(
+        primeiro(erp, "SELECT SITUACAO FROM TABELA_PRO WHERE CODIGO = 'A2' AND SITUACAO = TRUE").toBool(),
+        true);
+    EXPECT_EQ(primeiro(erp, "SELECT PRECO FROM TABELA_PRO WHERE CODIGO = 'A4'").toDouble(), 12.5);
+
+    auto dyn = erp->OpenRecordset("SELECT * FROM TABELA_PRO WHERE PRECO > 1 ORDER BY CODIGO",
+                                  TipoRecordset::Dynaset);
+    dyn->FindFirst("DESCRICAO = 'BORRACHA'");
+    ASSERT_FALSE(dyn->NoMatch());
+    dyn->Delete();
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO"), 3);
+}
+
+TEST_F(DeskDb, TransacoesAninhadasEConexaoCompartilhada) {
+    auto outra = Database::OpenDatabase(pasta.arquivo("Tarvo.mdb"));
+    workspace().BeginTrans();
+    erp->Execute("DELETE FROM TABELA_PRO WHERE CODIGO = 'A1'");
+    workspace().BeginTrans();
+    outra->Execute("DELETE FROM TABELA_PRO WHERE CODIGO = 'A2'");
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO"), 1);  // one connection sees both
+    workspace().Rollback();
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO"), 2);
+    workspace().Rollback();
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO"), 3);
+    EXPECT_THROW(workspace().CommitTrans(), DbError);
+}
+
+class PromptGravado : public IUserPrompt {
+  public:
+    Resposta mensagem(const QString& t, Botoes b, Icone, const QString&) override {
+        textos << t;
+        return b == Botoes::RepetirCancelar ? Resposta::Cancelar : Resposta::Ok;
+    }
+    void cursorEspera(bool) override {}
+    QStringList textos;
+};
+
+TEST_F(DeskDb, CamadaDesktop) {
+    auto p = std::make_shared<PromptGravado>();
+    definirPrompt(p);
+    erp->Execute("CREATE TABLE TABELA_CONFIG (MINHA_UN SHORT, VERSAO TEXT(20))");
+    erp->Execute("INSERT INTO TABELA_CONFIG VALUES (3, '10.03.0022')");
+    erp->Execute("CREATE TABLE TABELA_B (CODIGO TEXT(20))");
+    Camada_BaseDados a;
+    a.BASE_Definir(pasta.arquivo("Tarvo.mdb"), "", true, true);
+    EXPECT_EQ(a.TipoBancoDados, 0);
+    EXPECT_EQ(a.MinhaUN, 3);
+    EXPECT_EQ(a.VersaoBase, "10");
+    EXPECT_TRUE(a.Existe_Campo("tabela_config", "versao"));
+    EXPECT_FALSE(a.Existe_Tabela("TABELA_X"));
+
+    a.COMANDO_Executar("INSERT INTO TABELA_B SELECT CODIGO FROM TABELA_PRO WHERE 1=0");
+    EXPECT_EQ(a.ErroNumero, 3022);
+    EXPECT_TRUE(a.ErroDescricao.startsWith("Ocorreu o erro 3022 na base de dados (Access). As alterações"));
+    EXPECT_TRUE(a.ErroDescricao.contains("RecordsAffected = 0"));
+    const QString pkg = pasta.arquivo("pkg.mdb");
+    Database::CreateDatabase(pkg)->Execute("CREATE TABLE TABELA_B (CODIGO TEXT(20))");
+    a.COMANDO_Executar("INSERT INTO [MS Access;DATABASE=" + pkg +
+                       "].TABELA_B SELECT CODIGO FROM TABELA_PRO WHERE 1=0");
+    EXPECT_EQ(a.ErroNumero, 0);
+    EXPECT_EQ(a.RegistrosAfetados, 0);
+
+    // Two objects on one file share the importer's transaction.
+    Camada_BaseDados b;
+    b.BASE_Definir(pasta.arquivo("Tarvo.mdb"), "", true);
+    workspace().BeginTrans();
+    a.COMANDO_Executar("DELETE FROM TABELA_PRO WHERE CODIGO = 'A1'", true);
+    b.COMANDO_Executar("DELETE FROM TABELA_PRO WHERE CODIGO = 'A2'", true);
+    EXPECT_EQ(b.RegistrosAfetados, 1);
+    workspace().Rollback();
+    auto rs = a.CONSULTA_Carregar("SELECT COUNT(*) FROM TABELA_PRO");
+    EXPECT_EQ(rs->Fields(0).Value().toInt(), 3);
+
+    // Errors to the caller, and the lock box.
+    EXPECT_THROW(a.COMANDO_Executar("UPDATE TABELA_NADA SET X = 1", true), DbError);
+    a.ErroNumero = 3218;
+    a.ErroDescricao = "x";
+    EXPECT_EQ(a.Erro_Tratar(true, "r", "", false, false, true, ""), 2);
+    EXPECT_TRUE(p->textos.back().endsWith("pois a base de dados está ocupada!"));
+    a.ErroNumero = 3022;
+    EXPECT_EQ(a.Erro_Tratar(true, "r", "", false, true, true, ""), 4);
+    // A command without a database changes nothing.
+    Camada_BaseDados vazio;
+    vazio.ErroNumero = 77;
+    vazio.COMANDO_Executar("DELETE FROM X");
+    EXPECT_EQ(vazio.ErroNumero, 77);
+    definirPrompt(nullptr);
+}
+
+}  // namespace
