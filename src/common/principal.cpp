@@ -1,5 +1,7 @@
 #include "common/principal.h"
 
+#include "common/prompt.h"
+
 namespace tarvo {
 
 QString fTextoStatus(int vStatus, const QString& vComplemento) {
@@ -18,6 +20,17 @@ int fStatusDoTexto(const QString& texto) {
     if (texto.contains("Desativada")) return kConexaoDesativada;
     if (texto.contains("Pendente")) return kConexaoPendente;
     return kConexaoAtiva;
+}
+
+void IPrincipal::pMostrarMensagem(const QString& vCaption, const QString& vMensagem, const QString& vIcone,
+                                  bool, bool, bool, int) {
+    const QString tipo = vIcone.toUpper();
+    const Icone icone = tipo == "CRITICO"        ? Icone::Critico
+                        : tipo == "INTERROGACAO" ? Icone::Pergunta
+                        : tipo == "EXCLAMACAO"   ? Icone::Exclamacao
+                        : tipo == "INFORMACAO"   ? Icone::Informacao
+                                                 : Icone::Nenhum;
+    prompt().mensagem(vMensagem, Botoes::Ok, icone, vCaption);
 }
 
 void PrincipalSemJanela::pAlterarStatus(int vStatus, const QString& vComplemento) {

@@ -31,6 +31,14 @@ public:
     virtual void pHabilitarMenus(bool vHabilitar) = 0;
     virtual void pHabilitarBotoes(bool vHabilitar) = 0;
     virtual void pMostrarJanela() = 0;
+    // pMostrarMensagem of the program's own message window (the scheduler's stop reminder, the
+    // renumbered-order notice). vIcone: "CRITICO", "INTERROGACAO", "EXCLAMACAO", "INFORMACAO" or
+    // "CONEXAO"; vTimer closes it by itself after vTempoTimer seconds. Without windows the text
+    // goes to the prompt (stderr when headless) and nothing waits.
+    virtual void pMostrarMensagem(const QString& vCaption, const QString& vMensagem, const QString& vIcone,
+                                  bool vFinalizar, bool vNaoModal, bool vTimer, int vTempoTimer);
+    // Closes the message window without its closing consequences (before showing a new one).
+    virtual void pFecharMensagem() {}
 };
 
 // The caption text of a state (complement appended; state outside 0-3 with no complement → "").
