@@ -1,0 +1,275 @@
+// A batch of 100,000 changed products (with their control rows) built at one unit and imported at
+// another, each against the raw SQLite copy of the same rows between two attached files:
+//  - build: fEnviarCADASTROS against ATTACH + CREATE TABLE + INSERT ... SELECT of the changed
+//    products and their control rows (goal: ratio <= 1.5);
+//  - import: fReceberCADASTROS into a unit that has older copies of the products, against
+//    INSERT OR REPLACE ... SELECT of both tables in one transaction (goal: ratio <= 5);
+//  - peak memory of the import (getrusage ru_maxrss; goal <= 300 MB): run the import alone,
+//    --benchmark_filter=Importar, for a figure that the build does not inflate.
+// Each iteration times both sides; the counter "razao" is module time / raw time.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "app/instalacao.h"
+#include "common/ajustes.h"
+#include "common/datas.h"
+#include "common/pastas.h"
+#include "db/deskdb.h"
+#include "exchange/batch/cadastros_envio.h"
+#include "exchange/batch/cadastros_recebimento.h"
+#include "store/config_online.h"
+#include "transport/pacote_banco.h"
+
+namespace {
+
+using namespace tarvo;
+using Relogio = std::chrono::steady_clock;
+
+constexpr int kLinhas = 100000;
+
+void executar(sqlite3* db, const QString& sql) {
+    char* erro = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+        const std::string texto = erro ? erro : "?";
+        sqlite3_free(erro);
+        throw std::runtime_error(texto + " in " + sql.left(120).toStdString());
+    }
+}
+
+QString lerArquivo(const QString& relativo) {
+    QFile f(QStringLiteral(TARVO_SOURCE_DIR "/") + relativo);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(relativo.toStdString() + " not found");
+    return QString::fromUtf8(f.readAll());
+}
+
+double segundos(Relogio::time_point inicio) {
+    return std::chrono::duration<double>(Relogio::now() - inicio).count();
+}
+
+double picoMemoriaMb() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss / 1024.0;
+}
+
+sqlite3* abrir(const QString& caminho) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(caminho.toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("open");
+    return db;
+}
+
+// The CREATE TABLE of a table as the ERP declares it, for the raw side.
+QString criacao(sqlite3* db, const QString& esquema, const QString& tabela) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       ("SELECT sql FROM sqlite_master WHERE name = '" + tabela + "'").toUtf8().constData(),
+                       -1, &st, nullptr);
+    QString sql;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return sql.replace("CREATE TABLE " + tabela, "CREATE TABLE " + esquema + "." + tabela);
+}
+
+void instalarUnidade(const QString& pasta, const QString& erp) {
+    pLiberarConfiguracoes();
+    definirPastaSistema(pasta);
+    carregarAjustes(pasta);
+    QString erro;
+    if (fInstalarIniciar(erro) != 0) throw std::runtime_error(erro.toStdString());
+    if (fInstalarDefinir({"vPasta=" + pasta + "/troca", "vOffLine=1", "vLocalBaseTarvo=" + erp}, {}, erro) !=
+        0)
+        throw std::runtime_error(erro.toStdString());
+    if (fInstalarCodigos({"01020100=1", "02020100=1"}, erro) != 0)
+        throw std::runtime_error(erro.toStdString());
+}
+
+void entrar(const QString& pasta) {
+    pLiberarConfiguracoes();
+    definirPastaSistema(pasta);
+    carregarAjustes(pasta);
+}
+
+// Store 02 changed every product today; store 03 holds older copies of the same products.
+struct Ambiente {
+    QTemporaryDir pasta{QDir::tempPath() + QStringLiteral("/tarvo-bench-lote-XXXXXX")};
+    QString u02, u03, erp02, erp03, modelo03, pacote;
+
+    Ambiente() {
+        u02 = pasta.filePath("U02");
+        u03 = pasta.filePath("U03");
+        QDir().mkpath(u02);
+        QDir().mkpath(u03);
+        erp02 = u02 + "/Tarvo.mdb";
+        erp03 = u03 + "/Tarvo.mdb";
+        modelo03 = pasta.filePath("Tarvo03-modelo.mdb");
+        pacote = u02 + "/Enviados/02-LOTE00000001.MDB";
+
+        const QString esquema = lerArquivo("data/erp/schema.sql");
+        const QString unidades =
+            "INSERT INTO TABELA_UNIDADE_NEGOCIO (CODIGO, DESCRICAO, CONCENTRADOR) VALUES (1, 'MATRIZ', -1), "
+            "(2, 'LOJA 2', 0), (3, 'LOJA 3', 0);";
+        {
+            sqlite3* db = abrir(erp02);
+            executar(db, esquema);
+            executar(db, unidades + "INSERT INTO TABELA_CONFIG (MINHA_UN, UF) VALUES (2, 'SP');");
+            executar(
+                db,
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                    QString::number(kLinhas - 1) + ") " +
+                    QStringLiteral(
+                        "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, SITUACAO, CATEGORIA, "
+                        "FORNECEDOR, "
+                        "LOCALIZACAO, QT_ESTOQUE, QT_MINIMO, QT_MAXIMO, PRECO_VENDA, CUSTO_MEDIO, "
+                        "PRECO_COMPRA, "
+                        "ALIQUOTA_PIS, ALIQUOTA_COFINS, PROCEDENCIA, SITUACAO_TRIBUTARIA_ICM_SAIDA_NE, "
+                        "BASE_ICM_SAIDA_NE, ALIQUOTA_ICM_SAIDA_NE, CFOPVENDANOESTADO, OBSERVACAO, "
+                        "DATA_PRECO, DATA_ATUALIZADO) "
+                        "SELECT printf('%08d', i), 'PRODUTO ' || i, 'UN', 0, i % 50, i % 300, 'A' || (i % "
+                        "90), "
+                        "i % 17, 1, 100, 10 + (i % 1000) * 0.25, 5 + (i % 700) * 0.1, 4.5, 1.65, 7.6, 0, 0, "
+                        "100, 18, 5102, 'OBS ' || i, 45356, julianday('now','localtime') - 2415018.5 "
+                        "FROM n;"));
+            executar(db,
+                     "INSERT INTO TABELA_CONTROLE_PRO_UN (CODIGO, UN1, UN2, UN3) SELECT CODIGO, -1, -1, -1 "
+                     "FROM TABELA_PRO;");
+            sqlite3_close(db);
+        }
+        {
+            sqlite3* db = abrir(erp03);
+            executar(db, esquema);
+            executar(db, unidades + "INSERT INTO TABELA_CONFIG (MINHA_UN, UF) VALUES (3, 'SP');");
+            executar(db, "ATTACH '" + erp02 + "' AS a;");
+            executar(db, "INSERT INTO TABELA_PRO SELECT * FROM a.TABELA_PRO;");
+            executar(db,
+                     "UPDATE TABELA_PRO SET DATA_ATUALIZADO = 45356, DESCRICAO = DESCRICAO || ' ANTIGO';");
+            executar(db, "INSERT INTO TABELA_CONTROLE_PRO_UN SELECT * FROM a.TABELA_CONTROLE_PRO_UN;");
+            executar(db, "DETACH a;");
+            sqlite3_close(db);
+        }
+        QFile::copy(erp03, modelo03);
+        instalarUnidade(u02, erp02);
+        instalarUnidade(u03, erp03);
+    }
+};
+
+Ambiente& ambiente() {
+    static Ambiente a;
+    return a;
+}
+
+void BM_ConstruirLote(benchmark::State& state) {
+    Ambiente& a = ambiente();
+    const QString bruto = a.pasta.filePath("BRUTO.MDB");
+    double totalMotor = 0, totalBruto = 0;
+    for (auto _ : state) {
+        entrar(a.u02);
+        QDir().mkpath(pastas().vPastaEnviados);
+        QFile::remove(a.pacote);
+        pCriarBanco(a.pacote);
+        auto t0 = Relogio::now();
+        const bool ok = fEnviarCADASTROS(a.pacote, false, false, {}, false, Date() - 1);
+        const double motor = segundos(t0);
+        if (!ok) state.SkipWithError("fEnviarCADASTROS failed");
+
+        QFile::remove(bruto);
+        deskdb::Database::CreateDatabase(bruto)->Close();
+        sqlite3* db = abrir(a.erp02);
+        t0 = Relogio::now();
+        executar(db, "ATTACH '" + bruto + "' AS pkg");
+        executar(db, criacao(db, "pkg", "TABELA_PRO"));
+        executar(db,
+                 "INSERT INTO pkg.TABELA_PRO SELECT TABELA_PRO.* FROM TABELA_PRO INNER JOIN "
+                 "TABELA_CONTROLE_PRO_UN ON TABELA_CONTROLE_PRO_UN.CODIGO = TABELA_PRO.CODIGO WHERE "
+                 "DATA_ATUALIZADO > " +
+                     QString::number(Date() - 1));
+        executar(db, criacao(db, "pkg", "TABELA_CONTROLE_PRO_UN"));
+        executar(db,
+                 "INSERT INTO pkg.TABELA_CONTROLE_PRO_UN SELECT C.* FROM TABELA_CONTROLE_PRO_UN C INNER JOIN "
+                 "pkg.TABELA_PRO P ON C.CODIGO = P.CODIGO");
+        executar(db, "DETACH pkg");
+        const double cru = segundos(t0);
+        sqlite3_close(db);
+        totalMotor += motor;
+        totalBruto += cru;
+        state.SetIterationTime(motor);
+    }
+    // The last package goes on to the import benchmark, closed as a sender closes it.
+    fGravarSeguranca(a.pacote);
+    pDefinirSenhaPacote(a.pacote, ajustes().senhaModulo);
+    state.counters["motor_ms"] = 1000 * totalMotor / state.iterations();
+    state.counters["bruto_ms"] = 1000 * totalBruto / state.iterations();
+    state.counters["razao"] = totalMotor / totalBruto;
+}
+BENCHMARK(BM_ConstruirLote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ImportarLote(benchmark::State& state) {
+    Ambiente& a = ambiente();
+    if (!QFile::exists(a.pacote)) {
+        // Run alone: build the package once, untimed.
+        entrar(a.u02);
+        QDir().mkpath(pastas().vPastaEnviados);
+        pCriarBanco(a.pacote);
+        fEnviarCADASTROS(a.pacote, false, false, {}, false, Date() - 1);
+        fGravarSeguranca(a.pacote);
+        pDefinirSenhaPacote(a.pacote, ajustes().senhaModulo);
+    }
+    const QString recebido = a.u03 + "/Recebidos/02-LOTE00000001.MDB";
+    double totalMotor = 0, totalBruto = 0;
+    for (auto _ : state) {
+        entrar(a.u03);
+        QDir().mkpath(pastas().vPastaRecebidos);
+        QFile::remove(a.erp03);
+        QFile::copy(a.modelo03, a.erp03);
+        QFile::remove(recebido);
+        QFile::copy(a.pacote, recebido);
+        auto t0 = Relogio::now();
+        const bool ok = fReceberCADASTROS(recebido);
+        const double motor = segundos(t0);
+        if (!ok) state.SkipWithError("fReceberCADASTROS failed");
+        pLiberarConfiguracoes();
+
+        QFile::remove(a.erp03);
+        QFile::copy(a.modelo03, a.erp03);
+        sqlite3* db = abrir(a.erp03);
+        t0 = Relogio::now();
+        executar(db, "ATTACH '" + recebido + "' AS pkg");
+        executar(db, "BEGIN");
+        executar(db, "INSERT OR REPLACE INTO main.TABELA_PRO SELECT * FROM pkg.TABELA_PRO");
+        executar(
+            db,
+            "INSERT OR REPLACE INTO main.TABELA_CONTROLE_PRO_UN SELECT * FROM pkg.TABELA_CONTROLE_PRO_UN");
+        executar(db, "COMMIT");
+        executar(db, "DETACH pkg");
+        const double cru = segundos(t0);
+        sqlite3_close(db);
+        totalMotor += motor;
+        totalBruto += cru;
+        state.SetIterationTime(motor);
+    }
+    state.counters["motor_ms"] = 1000 * totalMotor / state.iterations();
+    state.counters["bruto_ms"] = 1000 * totalBruto / state.iterations();
+    state.counters["razao"] = totalMotor / totalBruto;
+    state.counters["pico_MB"] = picoMemoriaMb();
+}
+BENCHMARK(BM_ImportarLote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

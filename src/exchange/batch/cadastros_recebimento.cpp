@@ -1,0 +1,786 @@
+#include "exchange/batch/cadastros_recebimento.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/ajustes.h"
+#include "common/arquivos.h"
+#include "common/datas.h"
+#include "common/historico.h"
+#include "common/vb.h"
+#include "db/camada_basedados.h"
+#include "db/dberro.h"
+#include "exchange/batch/copiar_campos.h"
+#include "exchange/batch/estoque_unidade.h"
+#include "exchange/batch/leitor_pacote.h"
+#include "exchange/batch/predicados_pasta.h"
+#include "store/config_online.h"
+#include "store/config_tarvo.h"
+#include "store/transmissoes.h"
+
+namespace tarvo {
+
+namespace {
+
+// How the ERP counterpart of a received record is found.
+enum class Caminho {
+    K,  // a key condition (a query), on either kind of database
+    C,  // an index seek on the ERP table (desktop file)
+};
+
+struct Regra {
+    const char* tabela;
+    const char* codigo;  // receive switch; "" = always
+    const char* pu;      // update-protected columns
+    const char* pi;      // insert-protected columns
+    bool cargaInicial;   // also merged in an initial load whatever the switch
+    Caminho caminho;
+    std::vector<const char*> chave;  // K: the key condition's columns; C: the seek values
+};
+
+const std::vector<Regra>& regras() {
+    static const char* kCodigoPadrao = ",DATA_ATUALIZADO,CODIGO,";
+    static const char* kData = ",DATA_ATUALIZADO,";
+    static const std::vector<Regra> r{
+        {"TABELA_PRO",
+         "02020100",
+         ",DATA_ATUALIZADO,CODIGO,QT_ESTOQUE,QT_CONSIGNADA,QT_ENCOMENDADA,DATA_VENDA,BASE_ST_RET,VALOR_ST_"
+         "RET,"
+         "ALIQUOTA_ST_RET,VALOR_ST_SUB,",
+         ",DATA_ATUALIZADO,QT_ESTOQUE,QT_CONSIGNADA,QT_ENCOMENDADA,DATA_VENDA,BASE_ST_RET,VALOR_ST_RET,"
+         "ALIQUOTA_ST_RET,VALOR_ST_SUB,",
+         false,
+         Caminho::C,
+         {"CODIGO"}},
+        {"TABELA_CLI",
+         "02020200",
+         ",DATA_ATUALIZADO,CODIGO,SALDO,DATA_COMPRA,CREDITO,",
+         ",DATA_ATUALIZADO,SALDO,DATA_COMPRA,CREDITO,",
+         false,
+         Caminho::C,
+         {"CODIGO"}},
+        {"TABELA_FOR",
+         "02020300",
+         ",DATA_ATUALIZADO,CODIGO,SALDO,DATA_COMPRA,",
+         ",DATA_ATUALIZADO,SALDO,DATA_COMPRA,",
+         false,
+         Caminho::C,
+         {"CODIGO"}},
+        {"TABELA_FUN",
+         "02020400",
+         ",DATA_ATUALIZADO,CODIGO,DATA_COMPRA,",
+         ",DATA_ATUALIZADO,DATA_COMPRA,",
+         false,
+         Caminho::C,
+         {"CODIGO"}},
+        {"TABELA_HABILITA", "02020400", "", "", false, Caminho::K, {"FUNCIONARIO", "CODIGO"}},
+        {"TABELA_CATEG", "02020500", kCodigoPadrao, kData, false, Caminho::C, {"CODIGO"}},
+        {"TABELA_GRADE", "02020600", kCodigoPadrao, kData, false, Caminho::C, {"CODIGO"}},
+        {"TABELA_COR", "02020700", kCodigoPadrao, kData, false, Caminho::C, {"CODIGO"}},
+        {"TABELA_TRANS", "02020800", kCodigoPadrao, kData, false, Caminho::C, {"CODIGO"}},
+        {"TABELA_PGTO", "02020900", kCodigoPadrao, kData, false, Caminho::C, {"CODIGO"}},
+        {"TABELA_NOTAS", "02021000", kCodigoPadrao, kData, false, Caminho::C, {"CODIGO"}},
+        {"TABELA_OPER", "02021100", kCodigoPadrao, kData, false, Caminho::C, {"CODIGO"}},
+        {"TABELA_COMISSOES",
+         "02021200",
+         kData,
+         kData,
+         false,
+         Caminho::K,
+         {"FUNCIONARIO", "CATEGORIA", "TIPO"}},
+        {"TABELA_TABPRECO",
+         "02021300",
+         ",DATA_ATUALIZADO,CODTABPRE,",
+         kData,
+         false,
+         Caminho::K,
+         {"CODTABPRE"}},
+        {"TABELA_PRECOS", "02021300", "", "", false, Caminho::C, {"CODTABPRE", "CODPRO"}},
+        {"TABELA_CONFIG",
+         "02021400",
+         ",DATA_ATUALIZADO,MINHA_UN,UF,VERSAO,",
+         ",DATA_ATUALIZADO,MINHA_UN,UF,VERSAO,",
+         false,
+         Caminho::K,
+         {}},
+        {"TABELA_COMPOSICAO", "02021500", kData, kData, false, Caminho::K, {"ORIGEM", "CODIGO"}},
+        {"TABELA_CODIGO", "02021600", kData, kData, false, Caminho::K, {"BARRAS"}},
+        {"TABELA_PROCOR", "02021700", kData, kData, false, Caminho::K, {"CODPRO", "CODCOR"}},
+        {"TABELA_PROFOR",
+         "02021800",
+         ",DATA_ATUALIZADO,CONTADOR,",
+         ",DATA_ATUALIZADO,CONTADOR,",
+         false,
+         Caminho::K,
+         {"CODPRO", "CODFOR", "CODIGO_FORN"}},
+        {"TABELA_FILHOS", "02021900", kCodigoPadrao, kData, false, Caminho::C, {"CODIGO"}},
+        {"TABELA_DIGITALCLI",
+         "02022000",
+         kCodigoPadrao,
+         kData,
+         false,
+         Caminho::K,
+         {"CLIENTE", "DEDO", "AUTORIZADO"}},
+        {"TABELA_DIGITALFUN",
+         "02022100",
+         kCodigoPadrao,
+         kData,
+         false,
+         Caminho::K,
+         {"FUNCIONARIO", "DEDO", "QUALSENHA"}},
+        {"TABELA_CONTA_BANCARIA",
+         "02022200",
+         ",DATA_ATUALIZADO,CODIGOCONTA,",
+         kData,
+         false,
+         Caminho::K,
+         {"CODIGOCONTA"}},
+        {"TABELA_UNIDADE_NEGOCIO",
+         "02022300",
+         ",DATA_ATUALIZADO,CODIGO,LICENCANFE,LICENCANFE2G,",
+         kData,
+         true,
+         Caminho::K,
+         {"CODIGO"}},
+        {"TABELA_PROUF",
+         "02022400",
+         ",DATA_ATUALIZADO,CONTADOR,",
+         ",DATA_ATUALIZADO,CONTADOR,",
+         false,
+         Caminho::K,
+         {"CODIGO", "UF", "REGIME_TRIBUTARIO"}},
+        {"TABELA_OCORRENCIAS", "02022500", kCodigoPadrao, kData, true, Caminho::C, {"CODIGO"}},
+        {"TABELA_SPED_ADM_CARTOES", "02022600", kCodigoPadrao, kData, true, Caminho::C, {"CODIGO"}},
+        {"TABELA_PROGRADE", "", kData, kData, false, Caminho::K, {"CODIGO", "COR", "TAMANHO"}},
+        {"TABELA_PROMOCOES", "02022800", kCodigoPadrao, kData, true, Caminho::C, {"CODIGO"}},
+        {"TABELA_FATORCONVERSAO", "02022900", kCodigoPadrao, kData, true, Caminho::C, {"CODIGO"}},
+        {"TABELA_CUPONS", "02023000", ",DATA_ATUALIZADO,CONTADOR,", kData, false, Caminho::C, {"CONTADOR"}},
+    };
+    return r;
+}
+
+const Regra* regraDe(const QString& tabela) {
+    for (const Regra& r : regras())
+        if (tabela.compare(QLatin1String(r.tabela), Qt::CaseInsensitive) == 0) return &r;
+    return nullptr;
+}
+
+bool vazio(const QVariant& v) {
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+double numero(const QVariant& v) {
+    return vazio(v) ? 0.0 : v.toDouble();
+}
+bool verdadeiro(const QVariant& v) {
+    return !vazio(v) && (v.typeId() == QMetaType::Bool ? v.toBool() : v.toDouble() != 0);
+}
+
+// The day number of a date-and-time: a change after 12:00 counts as the next day.
+double dia(const QVariant& v) {
+    return fDiaInteiro(numero(v));
+}
+
+// 01/01/1900: a received product with this date does not carry its sale price.
+constexpr double kMarcadorSemPreco = 2;
+
+// Everything the import decides once, before the transaction starts.
+struct Contexto {
+    QString arquivo;
+    bool cargaInicial = false;
+    int remetente = 0;           // S
+    bool enviaProdutos = false;  // M
+    int unidadeAtual = 0;
+    int unidadeMatriz = 0;
+    bool concentrador = false;
+    bool rantel = false;
+    bool cornase = false;
+    bool minimo = false;          // MIN
+    bool maximo = false;          // MAX
+    QHash<QString, bool> ligada;  // switch per table
+    QHash<QString, QString> pu, pi;
+    QString zeros;  // Z of TABELA_PRO
+};
+
+// The lists of every table with the additions of the switches and customer folders.
+void montarListas(Contexto& c, const QString& vPasta) {
+    auto marcado = [](const char* codigo) { return fTransmissaoMarcada(QLatin1String(codigo), false); };
+    for (const Regra& r : regras()) {
+        const QString t = QLatin1String(r.tabela);
+        c.pu[t] = QLatin1String(r.pu);
+        c.pi[t] = QLatin1String(r.pi);
+        bool ligada = true;
+        if (*r.codigo) {
+            if (t == QLatin1String("TABELA_SPED_ADM_CARTOES"))
+                ligada = fTransmissaoMarcada(QLatin1String(r.codigo), marcado("02020900"));
+            else
+                ligada = marcado(r.codigo);
+        }
+        c.ligada[t] = ligada || (r.cargaInicial && c.cargaInicial);
+    }
+    if (!marcado("02020901")) c.pu["TABELA_PGTO"] += QStringLiteral("CREDENCIAIS,");
+
+    QString& pu = c.pu["TABELA_PRO"];
+    QString& pi = c.pi["TABELA_PRO"];
+    if (c.rantel) {
+        pu += QStringLiteral(
+            "FORNECEDOR,FAMILIA,DIAS_VALIDADE,MARGEM_LUCRO,MARGEM_MINIMA,CODIGO_FORN,COMPOSICAO,APLICACAO,"
+            "SITUACAO,");
+        pu += QStringLiteral(
+            "NAO_VENDA_QUANTIDADE,PODE_VENDER_SEM_ESTOQUE,PODE_VENDER_VALOR,NAO_PODE_VENDER_FRACAO,");
+        if (Trim(vPasta).compare(QLatin1String("Rantel"), Qt::CaseInsensitive) == 0 && c.unidadeAtual == 14)
+            pu += QStringLiteral("CATEGORIA,");
+        pi += QStringLiteral(
+            "FORNECEDOR,FAMILIA,DIAS_VALIDADE,MARGEM_LUCRO,MARGEM_MINIMA,CODIGO_FORN,COMPOSICAO,APLICACAO,");
+    }
+    struct SubCodigo {
+        const char* codigo;
+        const char* pu;
+        const char* pi;
+    };
+    static const SubCodigo subcodigos[] = {
+        {"02020101", "PRECO_VENDA,DATA_PRECO,", ""},
+        {"02020102", "CUSTO_MEDIO,", "CUSTO_MEDIO,"},
+        {"02020103", "PRECO_COMPRA,PRECO_REPOSICAO,DATA_ALTERA_PRECO_COMPRA,",
+         "PRECO_COMPRA,PRECO_REPOSICAO,DATA_ALTERA_PRECO_COMPRA,"},
+        {"02020104", "PRECO_PROMOCAO,INICIO_PROMOCAO,FINAL_PROMOCAO,DIASPROMOCAO,",
+         "PRECO_PROMOCAO,INICIO_PROMOCAO,FINAL_PROMOCAO,DIASPROMOCAO,"},
+        {"02020105", "QT_COMPRADA,DATA_COMPRA,", "QT_COMPRADA,DATA_COMPRA,"},
+        {"02020106", "QT_MINIMO,", "QT_MINIMO,"},
+        {"02020107", "QT_MAXIMO,", "QT_MAXIMO,"},
+        {"02020108", "LOCALIZACAO,", "LOCALIZACAO,"},
+        {"02020109", "ALIQUOTA_PIS,ALIQUOTA_PIS_ENTRADA,", "ALIQUOTA_PIS,ALIQUOTA_PIS_ENTRADA,"},
+        {"02020110", "ALIQUOTA_COFINS,ALIQUOTA_COFINS_ENTRADA,", "ALIQUOTA_COFINS,ALIQUOTA_COFINS_ENTRADA,"},
+        {"02020111", "ABC,", "ABC,"},
+        {"02020112", "UNIDADE,", ""},
+    };
+    bool precoLigado = false;
+    for (const SubCodigo& s : subcodigos) {
+        const bool ligado = marcado(s.codigo);
+        if (QLatin1String(s.codigo) == QLatin1String("02020101")) precoLigado = ligado;
+        if (QLatin1String(s.codigo) == QLatin1String("02020106")) c.minimo = ligado;
+        if (QLatin1String(s.codigo) == QLatin1String("02020107")) c.maximo = ligado;
+        if (ligado) continue;
+        pu += QLatin1String(s.pu);
+        pi += QLatin1String(s.pi);
+    }
+    const QString a = QStringLiteral(
+        "PROCEDENCIA,MODELO_DETERMINACAO_ICM,SITUACAO_TRIBUTARIA_ICM_ENTRADA,SITUACAO_TRIBUTARIA_ICM_SAIDA_"
+        "NE,"
+        "BASE_ICM_SAIDA_NE,ALIQUOTA_ICM_SAIDA_NE,MARGEM_VALOR_AGREGADO,SITUACAO_TRIBUTARIA_ICM_SAIDA_FE,"
+        "BASE_ICM_SAIDA_FE,MARGEM_VALOR_AGREGADO_FE,");
+    const QString b = QStringLiteral(
+        "CSOSN_ENT_SIMPLES,CSOSN_ENT_GERAL,CSOSN_SIMPLES_NE,CSOSN_GERAL_NE,CSOSN_SIMPLES_FE,CSOSN_GERAL_FE,");
+    const QString cc = QStringLiteral(
+        "SITUACAO_TRIBUTARIA_IPI,ALIQUOTA_IPI_SAIDA,BASE_IPI,VALOR_IPI,SITUACAO_TRIBUTARIA_IPI_ENTRADA,"
+        "ALIQUOTA_IPI_ENTRADA,BASE_IPI_ENTRADA,VALOR_IPI_ENTRADA,");
+    // These folder names are compared exactly, case included, untrimmed.
+    if (vPasta == QLatin1String("Bazarto")) pu += a + b;
+    if (vPasta == QLatin1String("Quill"))
+        pu += a + b + QStringLiteral("CFOPVENDANOESTADO,CFOPVENDAFORAESTADO,");
+    if (vPasta == QLatin1String("Travesso")) {
+        pu += QStringLiteral("SITUACAO,");
+        pi += QStringLiteral("SITUACAO,");
+    }
+    if (vPasta == QLatin1String("Vantori") || vPasta == QLatin1String("Ferumi")) pu += a + b + cc;
+    c.zeros = QStringLiteral(
+        ",QT_ESTOQUE,QT_CONSIGNADA,QT_ENCOMENDADA,PRECO_PROMOCAO,CUSTO_MEDIO,PRECO_COMPRA,QT_COMPRADA,QT_"
+        "MINIMO,"
+        "QT_MAXIMO,PRECO_REPOSICAO,");
+
+    QString& puGrade = c.pu["TABELA_PROGRADE"];
+    QString& piGrade = c.pi["TABELA_PROGRADE"];
+    if (!precoLigado) puGrade += QStringLiteral("PRECO_VENDA,");
+    if (!c.minimo) {
+        puGrade += QStringLiteral("QT_MINIMO,");
+        piGrade += QStringLiteral("QT_MINIMO,");
+    }
+    if (!c.maximo) {
+        puGrade += QStringLiteral("QT_MAXIMO,");
+        piGrade += QStringLiteral("QT_MAXIMO,");
+    }
+}
+
+// A copier failure already wrote its lines; it ends the import like an error.
+struct CopiaFalhou {};
+
+void pumpEventos(long n) {
+    if (n % 64 == 0) QCoreApplication::processEvents();
+}
+
+// Column positions of a package page, found once per table (every page has the same layout).
+int pos(deskdb::Recordset& rs, const char* nome) {
+    return rs.indiceCampo(QLatin1String(nome));
+}
+QVariant val(deskdb::Recordset& rs, int i) {
+    return i >= 0 ? rs.Fields(i).Value() : QVariant();
+}
+
+class Importador {
+  public:
+    Importador(Contexto& c, deskdb::Database& pacote, Camada_BaseDados& erp)
+        : c_(c), pacote_(pacote), erp_(erp) {}
+
+    void carregarControle() {
+        cp_ = pacote_.ExisteTabela(QStringLiteral("TABELA_CONTROLE_PRO_UN"));
+        ce_ = erp_.Existe_Tabela(QStringLiteral("TABELA_CONTROLE_PRO_UN"));
+        if (!cp_) return;
+        // fProdutoLiberadoUnidade reads this unit's column of the package's control rows; they are
+        // kept by code for the whole import.
+        const QString coluna = QStringLiteral("UN%1").arg(c_.unidadeAtual);
+        LeitorPacote l(pacote_, QStringLiteral("TABELA_CONTROLE_PRO_UN"));
+        int iCodigo = -1, iColuna = -2;
+        while (l.proximo()) {
+            deskdb::Recordset& r = l.atual();
+            if (iColuna == -2) {
+                iCodigo = pos(r, "CODIGO");
+                iColuna = r.indiceCampo(coluna);
+            }
+            const QString codigo = val(r, iCodigo).toString().toUpper();
+            // The first row of a code decides.
+            if (!liberados_.contains(codigo))
+                liberados_.insert(codigo, iColuna >= 0 && verdadeiro(val(r, iColuna)));
+        }
+    }
+
+    // fProdutoLiberadoUnidade
+    bool liberado(const QString& codigo) const {
+        if (!cp_) return true;
+        return liberados_.value(codigo.toUpper(), false);
+    }
+
+    void mesclar(const Regra& r, const QString& tabelaPacote) {
+        tabela_ = QLatin1String(r.tabela);
+        if (r.caminho == Caminho::K)
+            caminhoK(r, tabelaPacote);
+        else
+            caminhoC(r, tabelaPacote);
+    }
+
+    const QString& tabela() const { return tabela_; }
+
+  private:
+    QString filtroPacote(const QString& t) const {
+        if (t == QLatin1String("TABELA_CLI")) return QStringLiteral("Nome <> 'CONSUMIDOR FINAL'");
+        if (t == QLatin1String("TABELA_HABILITA")) return QStringLiteral("NOT FUNCIONARIO IS NULL");
+        return QString();
+    }
+
+    // ---- path K: located by a key condition, every value bound ----
+    void caminhoK(const Regra& r, const QString& tabelaPacote) {
+        const QString& pu = c_.pu[tabela_];
+        const QString& pi = c_.pi[tabela_];
+        LeitorPacote l(pacote_, tabelaPacote, filtroPacote(tabela_));
+        std::unique_ptr<PlanoCopia> plano;
+        std::vector<int> iChave;
+        int iData = -2;
+        long n = 0;
+        while (l.proximo()) {
+            deskdb::Recordset& p = l.atual();
+            if (iData == -2) {
+                iData = pos(p, "DATA_ATUALIZADO");
+                for (const char* k : r.chave) iChave.push_back(pos(p, k));
+            }
+            QStringList condicao;
+            deskdb::Parametros valores;
+            bool chaveVazia = !r.chave.empty();
+            for (size_t k = 0; k < r.chave.size(); ++k) {
+                QVariant v = val(p, iChave[k]);
+                const QString nome = QLatin1String(r.chave[k]);
+                if (!vazio(v)) chaveVazia = false;
+                // The employee of commissions and permissions is compared by its numeric value.
+                if (nome == QLatin1String("FUNCIONARIO") &&
+                    (tabela_ == QLatin1String("TABELA_COMISSOES") ||
+                     tabela_ == QLatin1String("TABELA_HABILITA")) &&
+                    !vazio(v))
+                    v = Val(v.toString());
+                if (vazio(v)) {
+                    condicao << nome + " IS NULL";
+                } else {
+                    condicao << nome + " = ?";
+                    valores << v;
+                }
+            }
+            // A record whose whole key is empty cannot be located; it is not merged.
+            if (chaveVazia) continue;
+            const QString sql = "SELECT * FROM " + tabela_ +
+                                (condicao.isEmpty() ? QString() : " WHERE " + condicao.join(" AND "));
+            auto e = erp_.CONSULTA_Carregar(sql, valores, true, true, 270);
+            if (!plano) plano = std::make_unique<PlanoCopia>(p, *e);
+            if (e->Eof()) {
+                e->AddNew();
+                if (!plano->copiar(p, *e, pi, QString())) throw CopiaFalhou{};
+                e->Update();
+            } else {
+                const int iDataE = e->indiceCampo(QStringLiteral("DATA_ATUALIZADO"));
+                const QVariant dataE = val(*e, iDataE);
+                const QVariant dataR = val(p, iData);
+                const bool sobrescrever = tabela_ == QLatin1String("TABELA_HABILITA") ||
+                                          tabela_ == QLatin1String("TABELA_CONFIG") || vazio(dataE) ||
+                                          vazio(dataR) || c_.cargaInicial || dia(dataR) >= dia(dataE);
+                if (sobrescrever) {
+                    e->Edit();
+                    if (!plano->copiar(p, *e, pu, QString())) throw CopiaFalhou{};
+                    e->Update();
+                }
+            }
+            pumpEventos(++n);
+        }
+    }
+
+    // ---- path C: desktop file, located by an index seek ----
+    QString indice() const {
+        if (tabela_ == QLatin1String("TABELA_PRECOS")) return QStringLiteral("Id_TabPre");
+        if (tabela_ == QLatin1String("TABELA_PROMOCOES")) return QStringLiteral("Id_Codigo");
+        if (tabela_ == QLatin1String("TABELA_SPED_ADM_CARTOES")) return QStringLiteral("ID_Adm");
+        return "Id_" + tabela_.mid(QStringLiteral("TABELA_").size());
+    }
+
+    void caminhoC(const Regra& r, const QString& tabelaPacote) {
+        const bool produto = tabela_ == QLatin1String("TABELA_PRO");
+        auto e = erp_.BancoDados->OpenRecordset(tabela_, deskdb::TipoRecordset::Table);
+        bool ev = e->RecordCount() == 0;
+        if (produto && cp_) ev = false;
+        if (ev && (produto || tabela_ == QLatin1String("TABELA_CLI"))) {
+            cargaEmMassa(tabelaPacote);
+            return;
+        }
+        e->setIndex(indice());
+        const int iDataE = e->indiceCampo(QStringLiteral("DATA_ATUALIZADO"));
+        const int iStatusE = e->indiceCampo(QStringLiteral("STATUS_IMPOSTOS"));
+        const QString& pu = c_.pu[tabela_];
+        const QString& pi = c_.pi[tabela_];
+        const QString zeros = produto ? c_.zeros : QString();
+        const bool regraMatriz = produto && c_.concentrador && c_.rantel;
+        const QString puSemPreco = QStringLiteral("PRECO_VENDA,") + pu;
+
+        LeitorPacote l(pacote_, tabelaPacote, filtroPacote(tabela_));
+        std::unique_ptr<PlanoCopia> plano;
+        std::vector<int> iChave;
+        int iData = -2, iZep = -1, iCodigo = -1, iMin = -1, iMax = -1, iSituacao = -1, iStatus = -1;
+        long n = 0;
+        while (l.proximo()) {
+            deskdb::Recordset& p = l.atual();
+            if (iData == -2) {
+                iData = pos(p, "DATA_ATUALIZADO");
+                iZep = pos(p, "DATA_ZEP");
+                iCodigo = pos(p, "CODIGO");
+                iMin = pos(p, "QT_MINIMO");
+                iMax = pos(p, "QT_MAXIMO");
+                iSituacao = pos(p, "SITUACAO");
+                iStatus = pos(p, "STATUS_IMPOSTOS");
+                for (const char* k : r.chave) iChave.push_back(pos(p, k));
+                plano = std::make_unique<PlanoCopia>(p, *e);
+            }
+            QVariantList chave;
+            bool chaveVazia = true;
+            for (int i : iChave) {
+                chave << val(p, i);
+                if (!vazio(chave.back())) chaveVazia = false;
+            }
+            // A record whose whole key is empty (a price row of a price table without prices) cannot
+            // be located; merging it would fail the import every time.
+            if (chaveVazia) continue;
+            const QString codigo = val(p, iCodigo).toString();
+            if (produto && !liberado(codigo)) continue;
+
+            bool achou = false;
+            if (!ev) {
+                e->Seek(QStringLiteral("="), chave);
+                achou = !e->NoMatch();
+            }
+            const QVariant dataR = val(p, iData);
+            if (achou) {
+                const QVariant dataE = val(*e, iDataE);
+                const bool sobrescrever =
+                    iDataE < 0 || vazio(dataE) || c_.cargaInicial ||
+                    (!vazio(dataR) && (dia(dataR) >= dia(dataE) || dia(dataR) == kMarcadorSemPreco));
+                if (sobrescrever) {
+                    if (regraMatriz) {
+                        // The concentrator of this network keeps its own products; a received tax
+                        // status 2 only makes it send the product again.
+                        if (iStatusE >= 0 && iStatus >= 0 &&
+                            val(p, iStatus).toString().trimmed() == QLatin1String("2")) {
+                            e->Edit();
+                            e->Fields(iDataE).setValue(Date());
+                            e->Update();
+                        }
+                    } else {
+                        const bool semPreco = produto && (numero(dataR) == kMarcadorSemPreco ||
+                                                          numero(val(p, iZep)) == kMarcadorSemPreco);
+                        e->Edit();
+                        if (!plano->copiar(p, *e, semPreco ? puSemPreco : pu, QString())) throw CopiaFalhou{};
+                        e->Update();
+                    }
+                }
+            } else {
+                e->AddNew();
+                if (!plano->copiar(p, *e, pi, zeros)) throw CopiaFalhou{};
+                if (regraMatriz && iStatusE >= 0) {
+                    e->definir(QStringLiteral("SITUACAO"), true);
+                    e->Fields(iStatusE).setValue(1);
+                    e->Fields(iDataE).setValue(Date());
+                }
+                e->Update();
+                if (produto) {
+                    if (c_.cornase) {
+                        QString& novos = vProdutosNovos();
+                        if (!novos.isEmpty()) novos += ',';
+                        novos += "'" + codigo + "'";
+                    }
+                    pAtualizarEstoqueUnidade(erp_, codigo, c_.unidadeAtual, 0, 1, 0, 0);
+                }
+            }
+            if (produto && (c_.minimo || c_.maximo))
+                pAtualizarMinimoMaximo(erp_, codigo, c_.minimo ? numero(val(p, iMin)) : -1,
+                                       c_.maximo ? numero(val(p, iMax)) : -1);
+            if (produto && ce_)
+                pAtualizarControleProduto(erp_, codigo, c_.remetente, c_.enviaProdutos,
+                                          verdadeiro(val(p, iSituacao)));
+            pumpEventos(++n);
+        }
+    }
+
+    // An empty ERP product or customer table is filled in one pass from the package: the columns
+    // both sides have, less the insert-protected ones.
+    void cargaEmMassa(const QString& tabelaPacote) {
+        const bool produto = tabela_ == QLatin1String("TABELA_PRO");
+        const QStringList colunasErp = colunas(*erp_.BancoDados, tabela_);
+        const QStringList colunasPacote = colunas(pacote_, tabelaPacote);
+        QStringList lista;
+        for (const QString& col : colunasErp)
+            if (colunasPacote.contains(col, Qt::CaseInsensitive) && !fCampoNaLista(c_.pi[tabela_], col))
+                lista << col;
+        const QString insercao = "INSERT INTO " + tabela_ + " (" + lista.join(", ") + ") VALUES (" +
+                                 QString("?, ").repeated(lista.size()).chopped(2) + ")";
+        const bool estoqueVazio =
+            produto &&
+            erp_.BancoDados->OpenRecordset(QStringLiteral("TABELA_ESTOQUE_UN"), deskdb::TipoRecordset::Table)
+                    ->RecordCount() == 0;
+        LeitorPacote l(pacote_, tabelaPacote, filtroPacote(tabela_));
+        std::vector<int> indices;
+        int iCodigo = -1;
+        long n = 0;
+        while (l.proximo()) {
+            deskdb::Recordset& p = l.atual();
+            if (indices.empty()) {
+                for (const QString& col : lista) indices.push_back(p.indiceCampo(col));
+                iCodigo = pos(p, "CODIGO");
+            }
+            if (vazio(val(p, iCodigo))) continue;
+            deskdb::Parametros valores;
+            valores.reserve(static_cast<int>(indices.size()));
+            for (int i : indices) valores << val(p, i);
+            erp_.BancoDados->Execute(insercao, valores);
+            if (produto) {
+                const QString codigo = val(p, iCodigo).toString();
+                if (estoqueVazio) {
+                    // A first load seeds the stock rows of unit 1 from the received quantities.
+                    erp_.COMANDO_Executar(
+                        QStringLiteral(
+                            "INSERT INTO TABELA_ESTOQUE_UN (Codigo, UN_ESTOQUE, UN_CONSIGNADA, "
+                            "UN_ENCOMENDADA, UNIDADE_NEGOCIO, UN_Minimo, Un_Maximo) VALUES (?, ?, ?, ?, 1, "
+                            "0, 0)"),
+                        {codigo, val(p, pos(p, "QT_ESTOQUE")), val(p, pos(p, "QT_CONSIGNADA")),
+                         val(p, pos(p, "QT_ENCOMENDADA"))},
+                        true, true, true, 15);
+                } else {
+                    pAtualizarEstoqueUnidade(erp_, codigo, c_.unidadeAtual, 0, 1, 0, 0);
+                }
+            }
+            pumpEventos(++n);
+        }
+        if (produto && c_.concentrador && c_.rantel &&
+            erp_.Existe_Campo(tabela_, QStringLiteral("Status_Impostos")))
+            erp_.COMANDO_Executar(
+                QStringLiteral("UPDATE Tabela_Pro SET Data_Atualizado = Date(), Status_Impostos = 1"), true,
+                false, true, 270);
+    }
+
+    static QStringList colunas(deskdb::Database& banco, const QString& tabela) {
+        QStringList r;
+        for (const deskdb::CampoDef& f : banco.TableDefs(tabela).Fields) r << f.Name;
+        return r;
+    }
+
+    Contexto& c_;
+    deskdb::Database& pacote_;
+    Camada_BaseDados& erp_;
+    QString tabela_;
+    bool cp_ = false;
+    bool ce_ = false;
+    QHash<QString, bool> liberados_;
+};
+
+// The sending unit is in the first two characters of the package name; a name without them (the
+// manual exchange file) gives 0, which matches no unit column.
+int remetenteDoNome(const QString& arquivo) {
+    const QString nome = QFileInfo(arquivo).fileName();
+    if (nome.size() < 2 || !nome[0].isDigit() || !nome[1].isDigit()) return 0;
+    return nome.left(2).toInt();
+}
+
+}  // namespace
+
+QString& vProdutosNovos() {
+    static QString v;
+    return v;
+}
+
+void pAtualizarControleProduto(Camada_BaseDados& vBanco, const QString& vCodigo, int vUnidade,
+                               bool vEnviaProdutos, bool vSituacao) {
+    auto rs = vBanco.CONSULTA_Carregar(
+        QStringLiteral("SELECT * FROM TABELA_CONTROLE_PRO_UN WHERE Codigo = ?"), {vCodigo}, false, true, 270);
+    const QString colunaUnidade = QStringLiteral("UN%1").arg(vUnidade);
+    if (rs->Eof()) {
+        QStringList colunas{QStringLiteral("CODIGO")};
+        deskdb::Parametros valores{vCodigo};
+        for (int i = 0; i < rs->FieldCount(); ++i) {
+            const QString nome = rs->Fields(i).Name();
+            if (!nome.startsWith(QLatin1String("UN"), Qt::CaseInsensitive)) continue;
+            colunas << nome;
+            valores << (nome.compare(colunaUnidade, Qt::CaseInsensitive) == 0 ? vSituacao : false);
+        }
+        QStringList citadas;
+        for (const QString& c : colunas) citadas << "[" + c + "]";
+        vBanco.COMANDO_Executar("INSERT INTO TABELA_CONTROLE_PRO_UN (" + citadas.join(", ") + ") VALUES (" +
+                                    QString("?, ").repeated(colunas.size()).chopped(2) + ")",
+                                valores, true, false, true, 270);
+        return;
+    }
+    if (rs->indiceCampo(colunaUnidade) < 0) return;
+    vBanco.COMANDO_Executar("UPDATE TABELA_CONTROLE_PRO_UN SET " + colunaUnidade + " = ? WHERE Codigo = ?",
+                            {vSituacao, vCodigo}, true, false, true, 270);
+    // Re-dated, this unit passes the product on in its own next batch.
+    if (vEnviaProdutos && vSituacao)
+        vBanco.COMANDO_Executar(QStringLiteral("UPDATE Tabela_Pro SET Data_Atualizado = ? WHERE Codigo = ?"),
+                                {Date(), vCodigo}, true, false, true, 270);
+}
+
+void pAtualizarMinimoMaximo(Camada_BaseDados& vBanco, const QString& vCodigo, double vMinimo,
+                            double vMaximo) {
+    if (vMinimo < 0 && vMaximo < 0) return;
+    QStringList sets;
+    deskdb::Parametros valores;
+    if (vMinimo >= 0) {
+        sets << QStringLiteral(" UN_MINIMO = ?");
+        valores << vMinimo;
+    }
+    if (vMaximo >= 0) {
+        sets << QStringLiteral(" UN_MAXIMO = ?");
+        valores << vMaximo;
+    }
+    valores << vCodigo << configTarvo().vUnidadeAtual;
+    vBanco.COMANDO_Executar(
+        "UPDATE TABELA_ESTOQUE_UN SET" + sets.join(',') + " WHERE Codigo = ? AND Unidade_Negocio = ?",
+        valores, true, false, true, 270);
+}
+
+QString fComandoInsercaoEmMassa(const QStringList& vColunasPacote, const QStringList& vColunasTarvo,
+                                const QString& vTabela, const QString& vArquivoTarvo, const QString& vExcluir,
+                                const QString& vWhere) {
+    QStringList l;
+    for (const QString& c : vColunasTarvo)
+        if (vColunasPacote.contains(c, Qt::CaseInsensitive) && !fCampoNaLista(vExcluir, c)) l << c;
+    const QString lista = l.join(QStringLiteral(", "));
+    return "INSERT INTO [MS Access;DATABASE=" + vArquivoTarvo + "]." + vTabela + " (" + lista + ") SELECT " +
+           lista + " FROM " + vTabela + " " + vWhere;
+}
+
+bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const std::function<void()>& vForm,
+                       bool vCarregamentoInicial) {
+    const QString local = configOnline().vLocalBaseTarvo;
+    if (local.trimmed().isEmpty() || !fExisteArquivo(local)) {
+        pGravarHistorico(
+            2, 0, 0, false,
+            QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
+        return false;
+    }
+    Contexto c;
+    c.arquivo = vArquivo;
+    c.cargaInicial = vCarregamentoInicial;
+    QString tabela;
+    try {
+        const ConfigBASETarvo& t = configTarvo();
+        const QString pasta = configOnline().vPasta;
+        c.unidadeAtual = t.vUnidadeAtual;
+        c.unidadeMatriz = t.vUnidadeMatriz;
+        c.concentrador = t.vUnidadeAtual == t.vUnidadeMatriz;
+        // An initial load comes from the concentrator, whatever unit its file name carries.
+        c.remetente = vCarregamentoInicial ? t.vUnidadeMatriz : remetenteDoNome(vArquivo);
+        c.enviaProdutos = fTransmissaoMarcada(QStringLiteral("01020100"), false);
+        c.rantel = fRegraRantel(pasta);
+        c.cornase = fRegraCornase(pasta, t.vUnidadeAtual);
+        montarListas(c, pasta);
+    } catch (const DbError& e) {
+        pGravarHistorico(1, 0, 0, true,
+                         QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3 - %4) (CADASTROS). ###")
+                             .arg(e.numero)
+                             .arg(e.descricao, e.origem, tabela));
+        return false;
+    }
+
+    deskdb::Workspace& ws = deskdb::workspace();
+    ws.BeginTrans();
+    std::shared_ptr<deskdb::Database> pacote;
+    std::unique_ptr<Camada_BaseDados> erp;
+    auto desfazer = [&] {
+        try {
+            if (erp) erp->BASE_Fechar();
+        } catch (...) {
+        }
+        try {
+            if (pacote) pacote->Close();
+        } catch (...) {
+        }
+        try {
+            ws.Rollback();
+        } catch (...) {
+        }
+    };
+    try {
+        pacote = deskdb::Database::OpenDatabase(vArquivo, false, false, ";pwd=" + ajustes().senhaModulo);
+        erp = fAbrirBaseTarvo();
+        if (erp->TipoBancoDados != 0)
+            throw DbError(
+                3146, QStringLiteral("importação de cadastros em servidor de banco de dados indisponível"),
+                QStringLiteral("fReceberCADASTROS"));
+        Importador imp(c, *pacote, *erp);
+        imp.carregarControle();
+        for (const QString& nome : pacote->TableNames()) {
+            if (!nome.toUpper().contains(QLatin1String("TABELA_"))) continue;
+            const Regra* r = regraDe(nome);
+            if (!r) continue;
+            tabela = QLatin1String(r->tabela);
+            if (!c.ligada.value(tabela) || !erp->Existe_Tabela(tabela)) continue;
+            imp.mesclar(*r, nome);
+            if (vMostrarProgresso && vForm) vForm();
+        }
+        pacote->Close();
+        pacote.reset();
+        erp->BASE_Fechar();
+        erp.reset();
+        ws.CommitTrans();
+        return true;
+    } catch (const CopiaFalhou&) {
+        desfazer();
+        return false;
+    } catch (const DbError& e) {
+        if (e.numero > 0)
+            pGravarHistorico(
+                1, 0, 0, true,
+                QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3 - %4) (CADASTROS). ###")
+                    .arg(e.numero)
+                    .arg(e.descricao, e.origem, tabela));
+        desfazer();
+        return false;
+    }
+}
+
+}  // namespace tarvo

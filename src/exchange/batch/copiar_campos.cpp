@@ -1,0 +1,129 @@
+#include "exchange/batch/copiar_campos.h"
+
+#include <QStringList>
+
+#include "common/datas.h"
+#include "common/historico.h"
+#include "db/dberro.h"
+
+namespace tarvo {
+
+bool fCampoNaLista(const QString& vLista, const QString& vCampo) {
+    if (vCampo.isEmpty()) return false;
+    const QString alvo = vCampo.toUpper();
+    for (const QString& item : vLista.split(','))
+        if (item.trimmed().toUpper() == alvo) return true;
+    return false;
+}
+
+bool fTabelaComDataZEP(const QString& vTabela) {
+    static const QStringList tabelas{
+        "TABELA_CATEG",    "TABELA_CLI",        "TABELA_CODIGO",     "TABELA_COMISSOES", "TABELA_COMPOSICAO",
+        "TABELA_COR",      "TABELA_DIGITALCLI", "TABELA_DIGITALFUN", "TABELA_EXCLUSOES", "TABELA_FUN",
+        "TABELA_GRADE",    "TABELA_PGTO",       "TABELA_PRO",        "TABELA_PROCOR",    "TABELA_PROGRADE",
+        "TABELA_TABPRECO", "TABELA_VASILHAMES", "TABELA_PROMOCOES",  "TABELA_CUPONS"};
+    return tabelas.contains(vTabela.toUpper());
+}
+
+namespace {
+
+QStringList nomesCampos(deskdb::Recordset& rs) {
+    QStringList r;
+    for (int i = 0; i < rs.FieldCount(); ++i) r << rs.Fields(i).Name().toUpper();
+    return r;
+}
+
+int acharPar(const QStringList& outros, const QString& nome, int mesmaPosicao) {
+    if (mesmaPosicao < outros.size() && outros[mesmaPosicao] == nome) return mesmaPosicao;
+    return outros.indexOf(nome);
+}
+
+bool vazio(const QVariant& v) {
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+}  // namespace
+
+PlanoCopia::PlanoCopia(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino) {
+    const QStringList origem = nomesCampos(vOrigem);
+    const QStringList destino = nomesCampos(vDestino);
+    // The smaller side is walked; a column without partner on the other side is ignored.
+    const bool andarOrigem = origem.size() < destino.size();
+    const QStringList& andado = andarOrigem ? origem : destino;
+    const QStringList& outro = andarOrigem ? destino : origem;
+    for (int i = 0; i < andado.size(); ++i) {
+        const int j = acharPar(outro, andado[i], i);
+        if (j < 0) continue;
+        pares_.push_back(andarOrigem ? Par{i, j, andado[i]} : Par{j, i, andado[i]});
+    }
+    // Only a recordset opened on the table itself carries the table's name; one opened from a
+    // query carries the query text and never matches.
+    const QString tabela = vDestino.Name().toUpper();
+    dataZep_ = vDestino.Type() == deskdb::TipoRecordset::Table && fTabelaComDataZEP(tabela);
+    iDataZep_ = destino.indexOf(QStringLiteral("DATA_ZEP"));
+    produto_ = vDestino.Type() == deskdb::TipoRecordset::Table && tabela == QLatin1String("TABELA_PRO");
+    if (produto_) {
+        for (const char* c : {"CALCULO_IPI_ENTRADA", "CALCULO_PIS_ENTRADA", "CALCULO_COFINS_ENTRADA"}) {
+            const int i = destino.indexOf(QLatin1String(c));
+            if (i >= 0) calculos_.push_back(i);
+        }
+        iDataWeb_ = destino.indexOf(QStringLiteral("DATA_WEB"));
+    }
+}
+
+const PlanoCopia::Marcas& PlanoCopia::marcas(const QString& vExcluir, const QString& vNaoNulos) {
+    const QString chave = vExcluir + QChar(0x1F) + vNaoNulos;
+    auto it = marcas_.find(chave);
+    if (it != marcas_.end()) return it.value();
+    Marcas m;
+    for (const Par& p : pares_) {
+        const bool excluir = fCampoNaLista(vExcluir, p.nome);
+        m.excluir.push_back(excluir);
+        m.zerar.push_back(excluir && fCampoNaLista(vNaoNulos, p.nome));
+    }
+    return marcas_.insert(chave, std::move(m)).value();
+}
+
+bool PlanoCopia::copiar(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino, const QString& vExcluir,
+                        const QString& vNaoNulos) {
+    const Marcas& m = marcas(vExcluir, vNaoNulos);
+    const Par* atual = nullptr;
+    try {
+        for (size_t k = 0; k < pares_.size(); ++k) {
+            atual = &pares_[k];
+            if (!m.excluir[k])
+                vDestino.Fields(atual->destino).setValue(vOrigem.Fields(atual->origem).Value());
+            else if (m.zerar[k])
+                vDestino.Fields(atual->destino).setValue(0);
+        }
+        atual = nullptr;
+        if (dataZep_ && iDataZep_ >= 0) vDestino.Fields(iDataZep_).setValue(Date());
+        if (produto_) {
+            for (int i : calculos_)
+                if (vazio(vDestino.Fields(i).Value())) vDestino.Fields(i).setValue(QStringLiteral("P"));
+            if (iDataWeb_ >= 0 && vazio(vDestino.Fields(iDataWeb_).Value()))
+                vDestino.Fields(iDataWeb_).setValue(Date());
+        }
+        return true;
+    } catch (const DbError& e) {
+        pGravarHistorico(2, 0, 0, false,
+                         QStringLiteral("### PENDÊNCIA DO SISTEMA. Ocorreu o erro %1.###").arg(e.numero));
+        if (atual) {
+            pGravarHistorico(1, 0, 0, false,
+                             QStringLiteral("Erro no campo ") + vOrigem.Fields(atual->origem).Name() +
+                                 " da " + vOrigem.Name());
+            pGravarHistorico(1, 0, 0, false,
+                             QStringLiteral("Erro no campo ") + vDestino.Fields(atual->destino).Name() +
+                                 " da " + vOrigem.Name());
+        }
+        return false;
+    }
+}
+
+bool fCopiarCampos(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino, const QString& vExcluir,
+                   const QString& vNaoNulos) {
+    PlanoCopia plano(vOrigem, vDestino);
+    return plano.copiar(vOrigem, vDestino, vExcluir, vNaoNulos);
+}
+
+}  // namespace tarvo

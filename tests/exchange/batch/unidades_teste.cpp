@@ -1,0 +1,113 @@
+#include "unidades_teste.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "common/ajustes.h"
+#include "common/pastas.h"
+#include "fixtures/erp.h"
+#include "store/config_online.h"
+
+namespace tarvo::teste {
+
+Execucao executarTarvoon(const QStringList& argumentos) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(TARVOON_BIN), argumentos);
+    Execucao e;
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        e.saida = QString::fromUtf8(p.readAll()) + "\n(time-out)";
+        return e;
+    }
+    e.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    e.saida = QString::fromUtf8(p.readAll());
+    return e;
+}
+
+Rede::Rede(const QString& raiz) : raiz_(raiz), troca_(raiz + "/troca") {
+    QDir().mkpath(troca_);
+}
+
+QString Rede::pasta(int unidade) const {
+    return raiz_ + QStringLiteral("/U%1").arg(unidade, 2, 10, QLatin1Char('0'));
+}
+QString Rede::erp(int unidade) const {
+    return pasta(unidade) + "/Tarvo.mdb";
+}
+
+void Rede::configurar() {
+    for (int u = 1; u <= 3; ++u) {
+        const QString dir = pasta(u);
+        QDir().mkpath(dir);
+        criarBaseErp(dir, true);
+        executar(u, QStringLiteral("UPDATE TABELA_CONFIG SET MINHA_UN = ?"), {u});
+        auto passo = [&](const QStringList& a) {
+            const Execucao e = executarTarvoon(QStringList{"--dir", dir} + a);
+            ASSERT_EQ(e.codigo, 0) << a.join(' ').toStdString() << "\n" << e.saida.toStdString();
+        };
+        passo({"--init"});
+        passo({"--set", "vPasta=" + troca_, "vOffLine=1", "vLocalBaseTarvo=" + erp(u)});
+        QStringList unidades;
+        for (int o = 1; o <= 3; ++o)
+            if (o != u) unidades << QStringLiteral("%1=1").arg(o);
+        passo(QStringList{"--unit"} + unidades);
+        passo({"--code", "01020000=1", "01020100=1", "01020200=1", "02020000=1", "02020100=1", "02020200=1"});
+    }
+}
+
+void Rede::codigos(int unidade, const QStringList& pares) {
+    const Execucao e = executarTarvoon(QStringList{"--dir", pasta(unidade), "--code"} + pares);
+    ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+}
+
+Execucao Rede::ciclo(int unidade) {
+    return executarTarvoon({"--dir", pasta(unidade), "--once"});
+}
+
+QVariant Rede::valor(int unidade, const QString& sql, const deskdb::Parametros& p) {
+    auto base = deskdb::Database::OpenDatabase(erp(unidade));
+    auto rs = base->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot, 0, p);
+    const QVariant v = rs->Eof() ? QVariant() : rs->Fields(0).Value();
+    rs->Close();
+    base->Close();
+    return v;
+}
+
+void Rede::executar(int unidade, const QString& sql, const deskdb::Parametros& p) {
+    auto base = deskdb::Database::OpenDatabase(erp(unidade));
+    base->Execute(sql, p);
+    base->Close();
+}
+
+QStringList Rede::linhas(int unidade, const QString& sql) {
+    QStringList r;
+    auto base = deskdb::Database::OpenDatabase(erp(unidade));
+    auto rs = base->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QStringList campos;
+        for (int i = 0; i < rs->FieldCount(); ++i) campos << rs->Fields(i).Value().toString();
+        r << campos.join('|');
+    }
+    rs->Close();
+    base->Close();
+    return r;
+}
+
+QStringList Rede::arquivosTroca(const QString& inicio) const {
+    QStringList r;
+    for (const QString& n : QDir(troca_).entryList(QDir::Files))
+        if (n.startsWith(inicio, Qt::CaseInsensitive)) r << n;
+    return r;
+}
+
+void entrarUnidade(const QString& pasta) {
+    pLiberarConfiguracoes();
+    definirPastaSistema(pasta);
+    carregarAjustes(pasta);
+}
+
+}  // namespace tarvo::teste

@@ -1,0 +1,55 @@
+#pragma once
+// Three units of a small network (matrix 01, stores 02 and 03) in real folders, each with its own
+// OnLine.mdb and ERP database, exchanging through one shared folder (off-line mode).
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "db/deskdb.h"
+
+namespace tarvo::teste {
+
+struct Execucao {
+    int codigo = -1;
+    QString saida;  // stdout and stderr together
+};
+
+// Runs the program with an argument vector (no shell).
+Execucao executarTarvoon(const QStringList& argumentos);
+
+class Rede {
+  public:
+    // raiz: an empty folder; the units go to raiz/U01..U03, the exchange folder to raiz/troca.
+    explicit Rede(const QString& raiz);
+
+    QString pasta(int unidade) const;
+    QString erp(int unidade) const;
+    QString troca() const { return troca_; }
+
+    // Configures the units: every unit exchanges with the other two, and sends and receives
+    // products and customers. extras: more --code pairs for one unit.
+    void configurar();
+    void codigos(int unidade, const QStringList& pares);
+    // tarvoon --dir U --once
+    Execucao ciclo(int unidade);
+
+    // One value of the unit's ERP database (Null as an invalid QVariant).
+    QVariant valor(int unidade, const QString& sql, const deskdb::Parametros& p = {});
+    void executar(int unidade, const QString& sql, const deskdb::Parametros& p = {});
+    // Every row of a query as text, for before/after comparisons.
+    QStringList linhas(int unidade, const QString& sql);
+
+    // Names in the exchange folder that start with the text.
+    QStringList arquivosTroca(const QString& inicio) const;
+
+  private:
+    QString raiz_;
+    QString troca_;
+};
+
+// Enters a unit in this process (program folder, settings; configuration objects released).
+void entrarUnidade(const QString& pasta);
+
+}  // namespace tarvo::teste
