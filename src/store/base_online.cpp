@@ -91,7 +91,7 @@ std::vector<TableDef> fTabelasBaseOnLine() {
         tabela("TABELA_LOG",
                {contador("LOG_COD"), campo("LOG_DATAHORA", D), campo("LOG_HISTORICO", M),
                 campo("LOG_ESTAPENDENTE", B), campo("LOG_PENDENCIAS", L), campo("LOG_TRANSMISSAO", I)},
-               {indice("ID_COD", {"LOG_COD"}, true, true)}));
+               {indice("ID_COD", {"LOG_COD"}, true)}));
     t.push_back(tabela("TABELA_ESTATISTICA",
                        {campo("EST_DATA", D), campo("EST_CONEXAO", I), campo("EST_CERTOS", L),
                         campo("EST_PENDENTES", L), campo("EST_CAIU", L), campo("EST_ERRADOS", L),

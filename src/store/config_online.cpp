@@ -48,8 +48,11 @@ void garantirUltimoCaderno(deskdb::Database& banco) {
 void recriarBaseOnLine(const QString& caminho) {
     const QFileInfo info(caminho);
     const QString bak = info.absolutePath() + "/" + info.completeBaseName() + ".BAK";
-    QFile::remove(bak);
-    if (!QFile::rename(caminho, bak)) throw DbError(erro::ErroDisco, "Não foi possível renomear " + caminho);
+    // A compaction that failed half-way may already have moved the file aside.
+    if (QFile::exists(caminho)) {
+        QFile::remove(bak);
+        if (!QFile::rename(caminho, bak)) throw DbError(erro::ErroDisco, descricaoErro(erro::ErroDisco));
+    }
     pCriarBaseOnLine(caminho);
     pGravarHistorico(1, 0, 0, true,
                      "### PENDÊNCIA DO SISTEMA. A base de dados do Tarvo On-Line não pôde ser reparada e foi "

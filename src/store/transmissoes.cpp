@@ -41,6 +41,16 @@ bool existeCodigo(deskdb::Database& banco, qlonglong codigo) {
     return lerInteiro(*rs, "Total") > 0;
 }
 
+// A code shown on the screen but without a row (the definition file changed since the last
+// start) gets one, so the operator's choice is not lost.
+void gravarCodigo(deskdb::Database& banco, qlonglong codigo, bool marcado) {
+    if (existeCodigo(banco, codigo))
+        banco.Execute("UPDATE TABELA_TRANSMISSOES SET TRA_MARCADO=? WHERE TRA_COD=?", {marcado, codigo});
+    else
+        banco.Execute("INSERT INTO TABELA_TRANSMISSOES (TRA_COD, TRA_MARCADO) VALUES (?, ?)",
+                      {codigo, marcado});
+}
+
 bool marcadoEm(deskdb::Database& banco, const QString& codigo) {
     auto rs = banco.OpenRecordset("SELECT TRA_MARCADO FROM TABELA_TRANSMISSOES WHERE TRA_COD=?",
                                   deskdb::TipoRecordset::Snapshot, 0, {valorCodigo(codigo)});
@@ -95,13 +105,7 @@ bool fTransmissaoMarcada(const QString& vCodigo, bool vPadrao) {
 
 void pDefinirTransmissao(const QString& vCodigo, bool vMarcado) {
     const qlonglong codigo = valorCodigo(vCodigo);
-    naBaseOnLine([&](deskdb::Database& banco) {
-        if (existeCodigo(banco, codigo))
-            banco.Execute("UPDATE TABELA_TRANSMISSOES SET TRA_MARCADO=? WHERE TRA_COD=?", {vMarcado, codigo});
-        else
-            banco.Execute("INSERT INTO TABELA_TRANSMISSOES (TRA_COD, TRA_MARCADO) VALUES (?, ?)",
-                          {codigo, vMarcado});
-    });
+    naBaseOnLine([&](deskdb::Database& banco) { gravarCodigo(banco, codigo, vMarcado); });
 }
 
 std::vector<DefinicaoTransmissao> fLerDefinicoesTransmissao() {
@@ -205,9 +209,7 @@ void pCarregaTree(ArvoreTransmissoes& arvore, Camada_BaseDados* erp) {
 
 void pGravarTransmissoes(const ArvoreTransmissoes& arvore) {
     naBaseOnLine([&](deskdb::Database& banco) {
-        for (const NoTransmissao& no : arvore.nos())
-            banco.Execute("UPDATE TABELA_TRANSMISSOES SET TRA_MARCADO=? WHERE TRA_COD=?",
-                          {no.marcado, valorCodigo(no.codigo)});
+        for (const NoTransmissao& no : arvore.nos()) gravarCodigo(banco, valorCodigo(no.codigo), no.marcado);
     });
 }
 

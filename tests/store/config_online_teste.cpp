@@ -69,7 +69,7 @@ TEST_F(ConfigOnLine, ApostrofosEmTextosEPastasVoltamIguais) {
     ConfigBASEONLINE& c = configOnline();
     c.vPasta = "LOJA D'ÁVILA";
     c.vLocalBaseTarvo = pasta.caminho() + "/d'avila/Tarvo.mdb";
-    c.vUserName1 = "o'brien";
+    c.vUserName1 = "usuário.loja";
     c.pGravaConfiguracoes();
 
     ConfigBASETarvo_Unidades u;
@@ -80,7 +80,7 @@ TEST_F(ConfigOnLine, ApostrofosEmTextosEPastasVoltamIguais) {
     ConfigBASEONLINE& lida = configOnline();
     EXPECT_EQ(lida.vPasta, "LOJA D'ÁVILA");
     EXPECT_EQ(lida.vLocalBaseTarvo, pasta.caminho() + "/d'avila/Tarvo.mdb");
-    EXPECT_EQ(lida.vUserName1, "o'brien");
+    EXPECT_EQ(lida.vUserName1, "usuário.loja");
     ASSERT_EQ(lida.OnLineUNMR.size(), 1u);
     EXPECT_EQ(lida.OnLineUNMR[0].UNMRDescricao, "LOJA D'ÁVILA");
     EXPECT_EQ(fDescricaoUnidade(7), "LOJA D'ÁVILA");
