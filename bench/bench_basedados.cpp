@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -24,7 +25,11 @@ namespace {
 using namespace tarvo;
 using Relogio = std::chrono::steady_clock;
 
-constexpr int kLinhas = 100000;
+// TARVO_BENCH_LINHAS changes the row count (a smaller one for profiling).
+const int kLinhas = [] {
+    const int n = qEnvironmentVariableIntValue("TARVO_BENCH_LINHAS");
+    return n > 0 ? n : 100000;
+}();
 
 void exigir(int rc, sqlite3* db, const char* onde) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -56,8 +61,11 @@ struct Ambiente {
         erp = pasta.filePath(QStringLiteral("Tarvo.mdb"));
         deskdb::registrarPastaPermitida(pasta.path());
         auto base = deskdb::Database::CreateDatabase(erp);
-        sqlite3* db = base->handle();
-        executar(db, lerEsquema());
+        executar(base->handle(), lerEsquema());
+        base->Close();
+        // The rows go in through a plain connection (the engine's refuses PRAGMA functions).
+        sqlite3* db = nullptr;
+        exigir(sqlite3_open(erp.toUtf8().constData(), &db), db, "open");
 
         sqlite3_stmt* info = nullptr;
         exigir(sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info('TABELA_PRO')", -1, &info,
@@ -106,7 +114,7 @@ struct Ambiente {
         }
         sqlite3_finalize(ins);
         executar(db, QStringLiteral("COMMIT"));
-        base->Close();
+        sqlite3_close(db);
     }
 };
 
@@ -119,6 +127,14 @@ double segundos(Relogio::time_point inicio) {
     return std::chrono::duration<double>(Relogio::now() - inicio).count();
 }
 
+// CPU time of this thread: on a shared, loaded machine the wall-clock ratio wanders with the
+// load, the CPU ratio much less (I/O waits are left out of it, so both are reported).
+double cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 void criarPacoteVazio(const QString& caminho) {
     QFile::remove(caminho);
     deskdb::Database::CreateDatabase(caminho)->Close();
@@ -129,15 +145,17 @@ void BM_SelectIntoPacote(benchmark::State& state) {
     Ambiente& a = ambiente();
     const QString pacoteMotor = a.pasta.filePath(QStringLiteral("00-LOTE00000001.MDB"));
     const QString pacoteBruto = a.pasta.filePath(QStringLiteral("BRUTO.MDB"));
-    double totalMotor = 0, totalBruto = 0;
+    double totalMotor = 0, totalBruto = 0, cpuMotor = 0, cpuBruto = 0;
 
     for (auto _ : state) {
         criarPacoteVazio(pacoteMotor);
         auto base = deskdb::Database::OpenDatabase(a.erp);
         auto t0 = Relogio::now();
+        double c0 = cpu();
         const int linhas = base->Execute(QStringLiteral("SELECT * INTO TABELA_PRO IN '") + pacoteMotor +
                                          QStringLiteral("' FROM TABELA_PRO"));
         const double motor = segundos(t0);
+        const double motorCpu = cpu() - c0;
         base->Close();
         if (linhas != kLinhas) state.SkipWithError("engine copied a wrong number of rows");
 
@@ -145,34 +163,40 @@ void BM_SelectIntoPacote(benchmark::State& state) {
         sqlite3* db = nullptr;
         exigir(sqlite3_open(a.erp.toUtf8().constData(), &db), db, "open");
         t0 = Relogio::now();
+        c0 = cpu();
         executar(db, QStringLiteral("ATTACH '") + pacoteBruto + QStringLiteral("' AS pkg"));
         executar(db, QStringLiteral("CREATE TABLE pkg.TABELA_PRO (") + a.colunas.join(QStringLiteral(", ")) +
                          QLatin1Char(')'));
         executar(db, QStringLiteral("INSERT INTO pkg.TABELA_PRO SELECT * FROM main.TABELA_PRO"));
         executar(db, QStringLiteral("DETACH pkg"));
         const double bruto = segundos(t0);
+        const double brutoCpu = cpu() - c0;
         sqlite3_close(db);
 
         totalMotor += motor;
         totalBruto += bruto;
+        cpuMotor += motorCpu;
+        cpuBruto += brutoCpu;
         state.SetIterationTime(motor);
     }
     state.counters["motor_ms"] = benchmark::Counter(1000 * totalMotor / state.iterations());
     state.counters["bruto_ms"] = benchmark::Counter(1000 * totalBruto / state.iterations());
     state.counters["razao"] = benchmark::Counter(totalMotor / totalBruto);
+    state.counters["razao_cpu"] = benchmark::Counter(cpuMotor / cpuBruto);
 }
 BENCHMARK(BM_SelectIntoPacote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Import: seek and edit every product through a table recordset, against a prepared keyed UPDATE.
 void BM_SeekEditRegistros(benchmark::State& state) {
     Ambiente& a = ambiente();
-    double totalMotor = 0, totalBruto = 0;
+    double totalMotor = 0, totalBruto = 0, cpuMotor = 0, cpuBruto = 0;
     int rodada = 0;
 
     for (auto _ : state) {
         ++rodada;
         auto base = deskdb::Database::OpenDatabase(a.erp);
         auto t0 = Relogio::now();
+        double c0 = cpu();
         deskdb::workspace().BeginTrans();
         {
             auto rs = base->OpenRecordset(QStringLiteral("TABELA_PRO"), deskdb::TipoRecordset::Table);
@@ -191,11 +215,13 @@ void BM_SeekEditRegistros(benchmark::State& state) {
         }
         deskdb::workspace().CommitTrans();
         const double motor = segundos(t0);
+        const double motorCpu = cpu() - c0;
         base->Close();
 
         sqlite3* db = nullptr;
         exigir(sqlite3_open(a.erp.toUtf8().constData(), &db), db, "open");
         t0 = Relogio::now();
+        c0 = cpu();
         sqlite3_stmt* upd = nullptr;
         exigir(sqlite3_prepare_v2(db, "UPDATE TABELA_PRO SET QT_ESTOQUE = ? WHERE CODIGO = ?", -1, &upd,
                                   nullptr),
@@ -211,15 +237,19 @@ void BM_SeekEditRegistros(benchmark::State& state) {
         executar(db, QStringLiteral("COMMIT"));
         sqlite3_finalize(upd);
         const double bruto = segundos(t0);
+        const double brutoCpu = cpu() - c0;
         sqlite3_close(db);
 
         totalMotor += motor;
         totalBruto += bruto;
+        cpuMotor += motorCpu;
+        cpuBruto += brutoCpu;
         state.SetIterationTime(motor);
     }
     state.counters["motor_ms"] = benchmark::Counter(1000 * totalMotor / state.iterations());
     state.counters["bruto_ms"] = benchmark::Counter(1000 * totalBruto / state.iterations());
     state.counters["razao"] = benchmark::Counter(totalMotor / totalBruto);
+    state.counters["razao_cpu"] = benchmark::Counter(cpuMotor / cpuBruto);
 }
 BENCHMARK(BM_SeekEditRegistros)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -56,10 +56,18 @@ struct Recordset::Impl {
         return &linhas[pos];
     }
 
-    QString listaCampos() const {
-        QStringList l;
-        for (const auto& f : campos) l << citar(f.nome);
-        return l.join(", ");
+    // The quoted field list, built once per set of fields: every Seek and every read-back of an
+    // added row needs it, and rebuilding it dominated seek-and-edit loops.
+    mutable QString listaCamposPronta;
+    mutable size_t listaCamposTamanho = static_cast<size_t>(-1);
+    const QString& listaCampos() const {
+        if (listaCamposTamanho != campos.size()) {
+            QStringList l;
+            for (const auto& f : campos) l << citar(f.nome);
+            listaCamposPronta = l.join(", ");
+            listaCamposTamanho = campos.size();
+        }
+        return listaCamposPronta;
     }
 
     QString ordem() const {
@@ -150,6 +158,7 @@ QString tabelaUnica(const QString& sql) {
 void preencherCampos(Recordset::Impl& d, sqlite3_stmt* st, int primeira) {
     const int n = sqlite3_column_count(st);
     d.campos.clear();
+    d.listaCamposTamanho = static_cast<size_t>(-1);
     for (int i = primeira; i < n; ++i) {
         InfoCampo f;
         f.nome = QString::fromUtf8(sqlite3_column_name(st, i));
