@@ -142,8 +142,6 @@ TEST_F(PacoteBanco, DefectivePackagesAfterThreeAttempts) {
         EXPECT_EQ(estatisticas, std::vector<int>{kEstatisticaDefeitoSeguranca});
         // Without the content test only the file's existence counts.
         EXPECT_FALSE(fPacoteComDefeito(caminho, false));
-        Database::OpenDatabase(caminho, false, false, QStringLiteral(";pwd=") + ajustes().senhaModulo)
-            ->Close();
         QFile::remove(caminho);
     }
 }
