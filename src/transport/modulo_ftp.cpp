@@ -229,6 +229,9 @@ bool ModuloFTP::executar(Requisicao& r) {
     } else if (tls == QLatin1String("try")) {
         curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     }
+    // large buffers: package transfers are big and the loopback/LAN link is fast
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &detalhe_ftp::progresso<Requisicao>);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &r);
