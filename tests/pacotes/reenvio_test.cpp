@@ -41,7 +41,7 @@ class PromptMudo : public IUserPrompt {
     QStringList mensagens;
 };
 
-class Rede : public ::testing::Test {
+class ReenvioRede : public ::testing::Test {
   protected:
     void SetUp() override {
         troca = raiz.caminho() + "/troca";
@@ -171,7 +171,7 @@ class Rede : public ::testing::Test {
     std::shared_ptr<PromptMudo> prompt = std::make_shared<PromptMudo>();
 };
 
-TEST_F(Rede, DefectiveBatchIsReportedResentAndReceived) {
+TEST_F(ReenvioRede, DefectiveBatchIsReportedResentAndReceived) {
     const QString pacote = "01-LOTE00134709.ZIP";
     const QString relatorio = "0301-LOTE00134709DEFEITO.TXT";
 
@@ -209,7 +209,7 @@ TEST_F(Rede, DefectiveBatchIsReportedResentAndReceived) {
     EXPECT_FALSE(receberEConferir(pacote));
 }
 
-TEST_F(Rede, TransferReportMarksTheNoteAgainAndBadNamesAreLeftAlone) {
+TEST_F(ReenvioRede, TransferReportMarksTheNoteAgainAndBadNamesAreLeftAlone) {
     executarErp(1, "INSERT INTO TABELA_NOTA1 (LINK, UNIDADE_NEGOCIO, DATA_INCLUSAO) VALUES (777, 1, NULL)");
     executarErp(1, "INSERT INTO TABELA_NOTA1 (LINK, UNIDADE_NEGOCIO, DATA_INCLUSAO) VALUES (778, 1, NULL)");
     const QString relatorio = "030103-TRAN000000777DEFEITO.TXT";
@@ -227,9 +227,16 @@ TEST_F(Rede, TransferReportMarksTheNoteAgainAndBadNamesAreLeftAlone) {
     EXPECT_EQ(ocorrencias("Reenviando a transferência 777... Ok"), 1);
     EXPECT_EQ(ocorrencias("### PENDÊNCIA DO SISTEMA. O arquivo " + forjado), 1);
     EXPECT_EQ(naTroca(), (QStringList{forjado, alheio}));
+
+    // A batch whose database the sender no longer keeps: the report goes, nothing is sent.
+    deixarNaTroca("0301-LOTE00000005DEFEITO.TXT");
+    moduloFTP().fListarArquivosFTP(true);
+    pReenviarDefeituosos("LOTE");
+    EXPECT_EQ(ocorrencias("Reenviando o arquivo"), 0);
+    EXPECT_EQ(naTroca(), (QStringList{forjado, alheio}));
 }
 
-TEST_F(Rede, IntakeFormsReadTheRunningUnit) {
+TEST_F(ReenvioRede, IntakeFormsReadTheRunningUnit) {
     // TNFE notes at unit 1: 777 cancelled, 778 gone, 779 still valid.
     executarErp(1, "INSERT INTO TABELA_NOTA1 (LINK, UNIDADE_NEGOCIO, SITUACAO) VALUES (777, 1, -1)");
     executarErp(1, "INSERT INTO TABELA_NOTA1 (LINK, UNIDADE_NEGOCIO, SITUACAO) VALUES (779, 1, 0)");
@@ -255,7 +262,7 @@ TEST_F(Rede, IntakeFormsReadTheRunningUnit) {
     EXPECT_TRUE(historico().texto().contains("### PENDÊNCIA DO SISTEMA. Não há número livre"));
 }
 
-TEST_F(Rede, UnpackingWaitsForTheListedSize) {
+TEST_F(ReenvioRede, UnpackingWaitsForTheListedSize) {
     entrar(3);
     const QString banco = pastas().vPastaEnviados + "03-LOTE00000001.MDB";
     pCriarBanco(banco);
@@ -301,7 +308,7 @@ TEST_F(Rede, UnpackingWaitsForTheListedSize) {
     EXPECT_FALSE(fExisteArquivo(destino));
 }
 
-TEST_F(Rede, CleanStartRemovesOnlyLeftovers) {
+TEST_F(ReenvioRede, CleanStartRemovesOnlyLeftovers) {
     entrar(3);
     for (const char* n : {"01-LOTE00000001.ZIP", "01-PORTA.TXT", "0103-TRAN000000001.MDB", "NOTAS.TXT"})
         pGravarArquivoTexto(pastas().vPastaRecebidos + n, "x");
