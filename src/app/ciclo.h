@@ -1,0 +1,42 @@
+#pragma once
+// The transmission cycle: opening, one pass over the primary connection and one over the
+// secondary, the families in their fixed order, and the closing that writes the final status and
+// clears the crash marker of OnLine.mdb.
+
+#include <QString>
+
+#include <QVariantList>
+
+#include <functional>
+
+namespace tarvo {
+
+// pTransmitir(vCodigoLog, vRetransmitir): vCodigoLog is the pending TABELA_LOG entry being re-run
+// (0 for a normal cycle); vRetransmitir chooses the families (0 all, 1 stock, 2 batches,
+// 3 transfers and requests, 4 notes, 5 orders).
+void pTransmitir(long vCodigoLog, int vRetransmitir);
+
+// The final status of the last cycle (0 "Conexão Ativa", 1 "Conexão Ativa (Pendente)",
+// 3 "Sem Conexão"); -1 before the first cycle or when the cycle did not run.
+int fSituacaoUltimoCiclo();
+
+// fDataReferenciaEnvio: the cut-off date of this cycle's packages.
+double fDataReferenciaEnvio();
+
+// CONSULTA_DATA_ULTIMO_ENVIO: CON_ULTIMO_ENVIO, 0 when Null, absent or unreadable.
+double CONSULTA_DATA_ULTIMO_ENVIO();
+
+// pGravarUltimaTransmissao: stores the notebook date when this cycle's notebook covered today,
+// then CON_ULTIMATRANSMISSAO = now.
+void pGravarUltimaTransmissao();
+// pGravarUltimoEnvio: CON_ULTIMO_ENVIO = today.
+void pGravarUltimoEnvio();
+
+// Runs a statement on OnLine.mdb until it succeeds: at most 30 tries one second apart while
+// serving events, then a problem line, so a locked or read-only file never freezes the program.
+bool fExecutarAteConseguir(const QString& vSQL, const QVariantList& vParametros = {});
+
+// The error line of the closing sequences and of the abort ending.
+QString fLinhaErroGeral(long vNumero, const QString& vDescricao, const QString& vOrigem);
+
+}  // namespace tarvo

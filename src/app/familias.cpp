@@ -1,0 +1,677 @@
+#include "app/familias.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "app/ciclo.h"
+#include "app/log_pendente.h"
+#include "app/motor.h"
+#include "app/servicos.h"
+#include "common/arquivos.h"
+#include "common/historico.h"
+#include "common/pastas.h"
+#include "common/vb.h"
+#include "db/dberro.h"
+
+namespace tarvo {
+
+namespace {
+
+std::array<GanchosFamilia, 7>& todosGanchos() {
+    static std::array<GanchosFamilia, 7> g;
+    return g;
+}
+
+// Who takes part in a step of a family.
+enum class Quem { Todas, SoConcentrador, ExcetoConcentrador, Nenhuma };
+
+bool participa(Quem q, bool concentrador) {
+    switch (q) {
+        case Quem::Todas:
+            return true;
+        case Quem::SoConcentrador:
+            return concentrador;
+        case Quem::ExcetoConcentrador:
+            return !concentrador;
+        case Quem::Nenhuma:
+            return false;
+    }
+    return false;
+}
+
+// Whose response closes an own package when it is deleted.
+enum class Respondentes { UnidadesLigadas, Concentrador, Destinatario };
+
+struct DefinicaoFamilia {
+    Familia familia;
+    QString tipo;
+    int largura;
+    QStringList codigosReceber;
+    QStringList codigosEnviar;
+    int numeroLog;  // LOG_TRANSMISSAO
+    QString tituloReenviar, tituloDeletar, tituloReceber, tituloEnviar;
+    Quem reenvia, deleta, recebe, envia;
+    Respondentes respondentes;
+    bool envioPorLista;  // the builder hands back ready package names
+    // Receive header and step of the units that do not receive this family ("" = none).
+    QString tituloReceberAlternativo;
+};
+
+const DefinicaoFamilia kLote{Familia::Lote,
+                             "LOTE",
+                             19,
+                             {"02020000", "02040000", "02070000"},
+                             {"01020000", "01040000", "01070000"},
+                             2,
+                             "REENVIAR LOTES DEFEITUOSOS",
+                             "DELETAR LOTES",
+                             "RECEBER LOTES",
+                             "ENVIAR LOTE",
+                             Quem::Todas,
+                             Quem::Todas,
+                             Quem::Todas,
+                             Quem::Todas,
+                             Respondentes::UnidadesLigadas,
+                             false,
+                             QString()};
+
+const DefinicaoFamilia kNotas{Familia::Notas,
+                              "NOTA",
+                              19,
+                              {"02050000"},
+                              {"01050000"},
+                              4,
+                              "REENVIAR NOTAS E MOVIMENTAÇÕES DEFEITUOSAS",
+                              "DELETAR NOTAS E MOVIMENTAÇÕES",
+                              "RECEBER NOTAS E MOVIMENTAÇÕES",
+                              "ENVIAR NOTAS E MOVIMENTAÇÕES",
+                              Quem::ExcetoConcentrador,
+                              Quem::ExcetoConcentrador,
+                              Quem::SoConcentrador,
+                              Quem::ExcetoConcentrador,
+                              Respondentes::Concentrador,
+                              false,
+                              "RECEBER RESSOLICITAÇÕES NOTAS E MOVIMENTAÇÕES"};
+
+const DefinicaoFamilia kPedidos{Familia::Pedidos,
+                                "PEDD",
+                                22,
+                                {"02060000"},
+                                {"01060000"},
+                                5,
+                                "REENVIAR PEDIDOS DEFEITUOSOS",
+                                "DELETAR PEDIDOS",
+                                "RECEBER PEDIDOS",
+                                "ENVIAR PEDIDOS",
+                                Quem::SoConcentrador,
+                                Quem::SoConcentrador,
+                                Quem::ExcetoConcentrador,
+                                Quem::SoConcentrador,
+                                Respondentes::Destinatario,
+                                true,
+                                QString()};
+
+const DefinicaoFamilia kTransferencias{Familia::Transferencias,
+                                       "TRAN",
+                                       22,
+                                       {"02030000"},
+                                       {"01030000"},
+                                       3,
+                                       "REENVIAR TRANSFERÊNCIAS DEFEITUOSAS",
+                                       "DELETAR TRANSFERÊNCIAS",
+                                       "RECEBER TRANSFERÊNCIAS",
+                                       "ENVIAR TRANSFERÊNCIAS",
+                                       Quem::Todas,
+                                       Quem::Todas,
+                                       Quem::Todas,
+                                       Quem::Todas,
+                                       Respondentes::Destinatario,
+                                       true,
+                                       QString()};
+
+const DefinicaoFamilia kTransferenciasNfe{Familia::TransferenciasNfe,
+                                          "TNFE",
+                                          22,
+                                          {"02030000"},
+                                          {"01030000"},
+                                          3,
+                                          "REENVIAR TRANSFERÊNCIAS NFE DEFEITUOSAS",
+                                          "DELETAR TRANSFERÊNCIAS NFE",
+                                          "RECEBER TRANSFERÊNCIAS NFE",
+                                          "ENVIAR TRANSFERÊNCIAS NFE",
+                                          Quem::Todas,
+                                          Quem::Todas,
+                                          Quem::Todas,
+                                          Quem::Todas,
+                                          Respondentes::Destinatario,
+                                          true,
+                                          QString()};
+
+const DefinicaoFamilia kSolicitacoes{Familia::Solicitacoes,
+                                     "SOLI",
+                                     22,
+                                     {"02030000"},
+                                     {"01030000"},
+                                     3,
+                                     "REENVIAR SOLICITAÇÕES DE TRANSFERÊNCIA DEFEITUOSAS",
+                                     "DELETAR SOLICITAÇÕES DE TRANSFERÊNCIA",
+                                     "RECEBER SOLICITAÇÕES DE TRANSFERÊNCIA",
+                                     "ENVIAR SOLICITAÇÕES DE TRANSFERÊNCIA",
+                                     Quem::Todas,
+                                     Quem::Todas,
+                                     Quem::Todas,
+                                     Quem::Todas,
+                                     Respondentes::Destinatario,
+                                     true,
+                                     QString()};
+
+void hist(int antes, int depois, int tabs, bool hora, const QString& texto) {
+    pGravarHistorico(antes, depois, tabs, hora, texto);
+}
+void ok() {
+    hist(0, 0, 0, false, QStringLiteral(" Ok"));
+}
+void falhou() {
+    hist(0, 0, 0, false, QStringLiteral(" Falhou"));
+}
+
+bool marcado(const QString& codigo) {
+    return servicos().fTransmissaoMarcada && servicos().fTransmissaoMarcada(codigo);
+}
+bool algumMarcado(const QStringList& codigos) {
+    return std::any_of(codigos.begin(), codigos.end(), marcado);
+}
+
+QString descricaoUnidade(const ConfigMotor& cfg, int codigo) {
+    for (const UnidadeOnLine& u : cfg.OnLineUNMR)
+        if (u.UNMRCodigo == codigo) return u.UNMRDescricao;
+    return QString();
+}
+
+bool listadoRemoto(const QString& nome) {
+    return servicos().fExisteArquivoFTP && servicos().fExisteArquivoFTP(nome);
+}
+
+// The number a package name shows in the history.
+QString numeroPacote(const QString& nome, int largura) {
+    const double n = largura == 22 ? Val(Mid(nome, 10, 9)) : Val(Mid(nome, 8, 8));
+    return QString::number(static_cast<qlonglong>(n));
+}
+
+// The package database of a package name: the name up to the dot, then "MDB".
+QString nomeBanco(const QString& nome, int largura) {
+    return Left(nome, largura - 3) + QStringLiteral("MDB");
+}
+QString nomeResposta(int unidade, const QString& nome, int largura) {
+    return FormatNumero(unidade, "00") + Left(nome, largura - 3) + QStringLiteral("TXT");
+}
+QString nomeDefeito(int unidade, const QString& nome, int largura) {
+    return FormatNumero(unidade, "00") + Left(nome, largura - 4) + QStringLiteral("DEFEITO.TXT");
+}
+
+// A family run aborts by this exception; it carries the error that caused it, if any.
+struct Abortar {
+    std::optional<DbError> erro;
+};
+
+[[noreturn]] void abortar() {
+    throw Abortar{};
+}
+
+// Runs the labelled steps; a failed step aborts.
+void executarPassos(const std::vector<PassoFamilia>& passos, const ContextoPacote& ctx, int tabs) {
+    for (const PassoFamilia& p : passos) {
+        if (!p.executar) continue;
+        if (!p.codigo.isEmpty() && !marcado(p.codigo)) continue;
+        if (p.condicao && !p.condicao(ctx)) continue;
+        hist(1, 0, tabs, true, p.rotulo);
+        if (!p.executar(ctx)) {
+            falhou();
+            abortar();
+        }
+        ok();
+    }
+}
+
+class FluxoFamilia {
+  public:
+    FluxoFamilia(const DefinicaoFamilia& def, long vCodigoLog, bool vEnviar)
+        : def_(def), ganchos_(ganchosFamilia(def.familia)), vCodigoLog_(vCodigoLog), vEnviar_(vEnviar) {}
+
+    bool executar() {
+        try {
+            cfg_ = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+            concentrador_ = cfg_.vUnidadeAtual == cfg_.vUnidadeMatriz;
+            reenviar();
+            deletar();
+            receber();
+            enviar();
+        } catch (const Abortar& a) {
+            return terminarAbortado(a.erro);
+        } catch (const DbError& e) {
+            return terminarAbortado(e);
+        } catch (const std::exception& e) {
+            return terminarAbortado(DbError(0, QString::fromLocal8Bit(e.what()), QStringLiteral("TarvoOn")));
+        }
+        if (vCodigoLog_ > 0) pTransmitirLog(vCodigoLog_, false, historico().texto(), def_.numeroLog, 0);
+        return true;
+    }
+
+  private:
+    ContextoPacote contexto(const QString& nome, const QString& mdb, int unidade) const {
+        ContextoPacote c;
+        c.nome = nome;
+        c.arquivoMdb = mdb;
+        c.remetente = unidade;
+        c.descricaoRemetente = descricaoUnidade(cfg_, unidade);
+        c.vEstConexao = motor().vEstConexao;
+        c.vOffLine = cfg_.vOffLine;
+        c.vEnviar = vEnviar_;
+        c.vCodigoLog = vCodigoLog_;
+        return c;
+    }
+
+    void reenviar() {
+        if (participa(def_.reenvia, concentrador_)) {
+            hist(1, 0, 0, true, def_.tituloReenviar);
+            chamarSeDefinido(servicos().pReenviarDefeituosos, def_.tipo);
+        }
+        chamarSeDefinido(servicos().pExcluirRespostas, def_.tipo);
+    }
+
+    void deletar() {
+        if (!participa(def_.deleta, concentrador_)) return;
+        hist(2, 0, 0, true, def_.tituloDeletar);
+        const QStringList lista =
+            servicos().fArquivosDeletar ? servicos().fArquivosDeletar(def_.tipo) : QStringList{};
+        if (lista.isEmpty()) {
+            hist(1, 1, 0, true, QStringLiteral("Não há arquivos a apagar."));
+            return;
+        }
+        for (const QString& nome : lista) {
+            if (listadoRemoto(nome)) {
+                hist(1, 0, 1, true,
+                     QStringLiteral("Deletando o arquivo ") + numeroPacote(nome, def_.largura) + "...");
+                if (!servicos().fExcluirArquivoFTP || !servicos().fExcluirArquivoFTP(nome)) {
+                    falhou();
+                    abortar();
+                }
+                ok();
+            }
+            pExcluirArquivo(pastas().vPastaEnviados + nomeBanco(nome, def_.largura));
+            for (int unidade : respondentes(nome)) {
+                const QString resposta = nomeResposta(unidade, nome, def_.largura);
+                if (!listadoRemoto(resposta)) continue;
+                hist(1, 0, 1, true,
+                     QStringLiteral("Deletando o arquivo ") + QStringLiteral("de resposta da unidade ") +
+                         descricaoUnidade(cfg_, unidade) + "...");
+                if (!servicos().fExcluirArquivoFTP(resposta)) {
+                    falhou();
+                    abortar();
+                }
+                ok();
+                if (def_.familia == Familia::Notas) pGravarUltimaTransmissao();
+            }
+            pGravarUltimaTransmissao();
+        }
+    }
+
+    std::vector<int> respondentes(const QString& nome) const {
+        switch (def_.respondentes) {
+            case Respondentes::Concentrador:
+                return {cfg_.vUnidadeMatriz};
+            case Respondentes::Destinatario:
+                return {static_cast<int>(Val(Mid(nome, 3, 2)))};
+            case Respondentes::UnidadesLigadas:
+                break;
+        }
+        std::vector<int> r;
+        for (const UnidadeOnLine& u : cfg_.OnLineUNMR)
+            if (u.UNMROnLine) r.push_back(u.UNMRCodigo);
+        return r;
+    }
+
+    void receber() {
+        const bool listou = servicos().fListarArquivosFTP && servicos().fListarArquivosFTP();
+        if (!listou) abortar();
+        if (!participa(def_.recebe, concentrador_)) {
+            if (!def_.tituloReceberAlternativo.isEmpty()) {
+                hist(2, 0, 0, true, def_.tituloReceberAlternativo);
+                if (ganchos_.receberAlternativo &&
+                    !ganchos_.receberAlternativo(contexto(QString(), QString(), 0)))
+                    abortar();
+            }
+            return;
+        }
+        if (!algumMarcado(def_.codigosReceber)) return;
+
+        QString unidadesComDefeito;
+        for (;;) {
+            hist(2, 0, 0, true, def_.tituloReceber);
+            const QStringList lista = servicos().fArquivosReceber
+                                          ? servicos().fArquivosReceber(def_.tipo, unidadesComDefeito)
+                                          : QStringList{};
+            if (lista.isEmpty()) {
+                hist(1, 0, 0, true, QStringLiteral("Não há arquivos a receber."));
+                break;
+            }
+            bool recomecar = false;
+            for (const QString& nome : lista) {
+                if (!receberPacote(nome, unidadesComDefeito)) {
+                    recomecar = true;
+                    break;
+                }
+            }
+            if (!recomecar) break;
+        }
+        // The concentrator's own receive step of the transfer family.
+        if (def_.familia == Familia::Transferencias && concentrador_ && ganchos_.receberAlternativo) {
+            hist(2, 0, 0, true, QStringLiteral("RECEBER TRANSFERÊNCIAS DAS FILIAIS"));
+            if (!ganchos_.receberAlternativo(contexto(QString(), QString(), 0))) abortar();
+        }
+    }
+
+    // Receives, checks, imports and answers one package. False when it was defective (the list
+    // must be made again without its sender).
+    bool receberPacote(const QString& nome, QString& unidadesComDefeito) {
+        const int remetente = static_cast<int>(Val(Left(nome, 2)));
+        const QString descricao = descricaoUnidade(cfg_, remetente);
+        const QString recebido = pastas().vPastaRecebidos + nome;
+        const QString banco = pastas().vPastaRecebidos + nomeBanco(nome, def_.largura);
+        const ContextoPacote ctx = contexto(nome, banco, remetente);
+
+        const bool importar = !ganchos_.importarDoRemetente || ganchos_.importarDoRemetente(ctx);
+        if (importar) {
+            hist(1, 0, 0, true,
+                 QStringLiteral("Recebendo o arquivo ") + numeroPacote(nome, def_.largura) + " da unidade " +
+                     descricao + "...");
+            pCriarPasta(pastas().vPastaRecebidos);
+            if (!servicos().fReceberArquivoFTP || !servicos().fReceberArquivoFTP(nome, recebido) ||
+                !fExisteArquivo(recebido)) {
+                falhou();
+                abortar();
+            }
+            if (servicos().fCompactarArquivo) servicos().fCompactarArquivo(false, recebido, banco);
+            if (servicos().fPacoteComDefeito && servicos().fPacoteComDefeito(banco)) {
+                falhou();
+                hist(1, 0, 1, true,
+                     QStringLiteral("Banco de dados com defeito! - Verificar a tabela SEGURANCA."));
+                chamarSeDefinido(servicos().pEnviarRespostaDefeito,
+                                 nomeDefeito(cfg_.vUnidadeAtual, nome, def_.largura), descricao);
+                unidadesComDefeito += QStringLiteral(",%1,").arg(remetente);
+                hist(2, 0, 1, false,
+                     QStringLiteral(
+                         "### PENDÊNCIA DO SISTEMA. Não foi possível receber os arquivos da Unidade ") +
+                         descricao);
+                hist(1, 0, 1, false,
+                     QStringLiteral("O sistema continuará recebendo os arquivos das outras unidades."));
+                pExcluirArquivo(recebido);
+                pExcluirArquivo(banco);
+                return false;
+            }
+            ok();
+            executarPassos(ganchos_.importacoes, ctx, 1);
+        }
+
+        // The response tells the sender this unit is done with the package.
+        const QString resposta = nomeResposta(cfg_.vUnidadeAtual, nome, def_.largura);
+        const QString respostaLocal = pastas().vPastaEnviados + resposta;
+        pCriarPasta(pastas().vPastaEnviados);
+        pGravarArquivoTexto(respostaLocal, QString());
+        hist(1, 0, 1, true,
+             QStringLiteral("Enviando o arquivo ") + QStringLiteral("resposta para a unidade ") + descricao +
+                 "...");
+        if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(resposta, respostaLocal)) {
+            falhou();
+            abortar();
+        }
+        ok();
+        pExcluirArquivo(recebido);
+        pExcluirArquivo(banco);
+        pExcluirArquivo(respostaLocal);
+        pGravarUltimaTransmissao();
+        return true;
+    }
+
+    void enviar() {
+        if (!vEnviar_ || !participa(def_.envia, concentrador_) || !algumMarcado(def_.codigosEnviar)) return;
+        if (def_.envioPorLista)
+            enviarLista();
+        else
+            enviarSequenciado();
+        if (ganchos_.enviarExtra && !ganchos_.enviarExtra(contexto(QString(), QString(), cfg_.vUnidadeAtual)))
+            abortar();
+    }
+
+    void enviarSequenciado() {
+        const long numero =
+            servicos().fProximoNumeroArquivo ? servicos().fProximoNumeroArquivo(def_.tipo) : 0;
+        // No number left: nothing is built, the change marks stay for a later package.
+        if (numero <= 0) abortar();
+        const QString base =
+            FormatNumero(cfg_.vUnidadeAtual, "00") + "-" + def_.tipo + FormatNumero(numero, "00000000");
+        const QString nomeZip = base + QStringLiteral(".ZIP");
+        const QString d = pastas().vPastaEnviados + base + QStringLiteral(".MDB");
+        const QString z = pastas().vPastaEnviados + nomeZip;
+        const QString numeroTexto = QString::number(numero);
+
+        hist(2, 0, 0, true, def_.tituloEnviar);
+        pCriarPasta(pastas().vPastaEnviados);
+        pExcluirArquivo(z);
+        pExcluirArquivo(d);
+        if (!servicos().pCriarBanco) abortar();
+        servicos().pCriarBanco(d);
+        const ContextoPacote ctx = contexto(nomeZip, d, cfg_.vUnidadeAtual);
+        executarPassos(ganchos_.construcao, ctx, 1);
+
+        if (!servicos().fPacoteComDados || !servicos().fPacoteComDados(d)) {
+            hist(1, 0, 0, true, QStringLiteral("Não há arquivos a enviar."));
+            pExcluirArquivo(d);
+            return;
+        }
+        if (ganchos_.antesSeguranca && !ganchos_.antesSeguranca(ctx)) abortar();
+        if (!servicos().fGravarSeguranca || !servicos().fGravarSeguranca(d)) abortar();
+        chamarSeDefinido(servicos().pDefinirSenhaPacote, d);
+        if (servicos().fCompactarArquivo) servicos().fCompactarArquivo(true, d, z);
+        hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + numeroTexto + "...");
+        if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(nomeZip, z)) {
+            falhou();
+            abortar();
+        }
+        ok();
+        pExcluirArquivo(z);
+        if (!ganchos_.limparMarcas || ganchos_.limparMarcas(ctx)) return;
+
+        // The marks of what was sent could not be cleared: the package goes away again so that it
+        // is built anew, with those records, next time.
+        hist(1, 0, 0, true,
+             QStringLiteral(
+                 "### PENDÊNCIA DO SISTEMA. Erro ao editar o campo data_atualizado nas tabelas do banco "
+                 "de dados Tarvo. ###"));
+        hist(1, 0, 0, true, QStringLiteral("Deletando o arquivo ") + numeroTexto + "...");
+        if (servicos().fExcluirArquivoFTP && servicos().fExcluirArquivoFTP(nomeZip)) {
+            ok();
+            pGravarUltimaTransmissao();
+        } else {
+            falhou();
+        }
+        abortar();
+    }
+
+    void enviarLista() {
+        hist(2, 0, 0, true, def_.tituloEnviar);
+        const ContextoPacote ctx = contexto(QString(), QString(), cfg_.vUnidadeAtual);
+        const QStringList lista = ganchos_.construirLista ? ganchos_.construirLista(ctx) : QStringList{};
+        if (lista.size() == 1 && lista.front() == QLatin1String("0")) abortar();
+        if (lista.isEmpty()) {
+            hist(1, 0, 0, true, QStringLiteral("Não há arquivos a enviar."));
+            return;
+        }
+        for (const QString& nome : lista) {
+            const QString local = pastas().vPastaEnviados + nome;
+            hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + numeroPacote(nome, 22) + "...");
+            if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(nome, local)) {
+                falhou();
+                abortar();
+            }
+            ok();
+            if (ganchos_.aposEnvioLista && !ganchos_.aposEnvioLista(nome)) abortar();
+            pExcluirArquivo(local);
+        }
+    }
+
+    bool terminarAbortado(const std::optional<DbError>& erro) {
+        if (erro) hist(1, 0, 0, true, fLinhaErroGeral(erro->numero, erro->descricao, erro->origem));
+        hist(1, 0, 0, true, QStringLiteral("Operação abortada."));
+        pTransmitirLog(vCodigoLog_, true, historico().texto(), def_.numeroLog, erro ? erro->numero : 0);
+        return false;
+    }
+
+    const DefinicaoFamilia& def_;
+    const GanchosFamilia& ganchos_;
+    long vCodigoLog_;
+    bool vEnviar_;
+    ConfigMotor cfg_;
+    bool concentrador_ = false;
+};
+
+}  // namespace
+
+GanchosFamilia& ganchosFamilia(Familia f) {
+    return todosGanchos()[static_cast<size_t>(f)];
+}
+
+void limparGanchosFamilias() {
+    for (GanchosFamilia& g : todosGanchos()) g = GanchosFamilia{};
+}
+
+bool fTransmitirDadosLOTE(long vCodigoLog, bool vEnviar) {
+    return FluxoFamilia(kLote, vCodigoLog, vEnviar).executar();
+}
+bool fTransmitirDadosNOTAS(long vCodigoLog, bool vEnviar) {
+    return FluxoFamilia(kNotas, vCodigoLog, vEnviar).executar();
+}
+bool fTransmitirDadosTRANSFERENCIAS(long vCodigoLog, bool vEnviar) {
+    return FluxoFamilia(kTransferencias, vCodigoLog, vEnviar).executar();
+}
+bool fTransmitirDadosTRANSFERENCIAS_NFE(long vCodigoLog, bool vEnviar) {
+    return FluxoFamilia(kTransferenciasNfe, vCodigoLog, vEnviar).executar();
+}
+bool fTransmitirDadosTRANSFERENCIAS_PEDIDOS(long vCodigoLog, bool vEnviar) {
+    return FluxoFamilia(kSolicitacoes, vCodigoLog, vEnviar).executar();
+}
+bool fTransmitirDadosPEDIDOS(long vCodigoLog, bool vEnviar) {
+    return FluxoFamilia(kPedidos, vCodigoLog, vEnviar).executar();
+}
+
+bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
+    const GanchosFamilia& g = ganchosFamilia(Familia::Estoque);
+    const ConfigMotor cfg = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+    std::optional<DbError> erro;
+    try {
+        if (!vEnviar) chamarSeDefinido(servicos().pExcluirRespostas, QStringLiteral("ESTQ"));
+
+        if (marcado("02010000")) {
+            hist(1, 0, 0, true, QStringLiteral("RECEBER ESTOQUE"));
+            const QStringList lista = servicos().fArquivosReceber
+                                          ? servicos().fArquivosReceber(QStringLiteral("ESTQ"), QString())
+                                          : QStringList{};
+            bool algumNovo = false;
+            for (const QString& nome : lista) {
+                const int remetente = static_cast<int>(Val(Left(nome, 2)));
+                const QString descricao = descricaoUnidade(cfg, remetente);
+                const bool naLista =
+                    std::any_of(cfg.OnLineUNMR.begin(), cfg.OnLineUNMR.end(),
+                                [&](const UnidadeOnLine& u) { return u.UNMRCodigo == remetente; });
+                const long numero = static_cast<long>(Val(Mid(nome, 8, 8)));
+                // A package already imported from that sender is skipped without a word.
+                if (!naLista || !fEstoqueNovo(remetente, numero)) continue;
+                algumNovo = true;
+                const QString recebido = pastas().vPastaRecebidos + nome;
+                const QString banco = pastas().vPastaRecebidos + nomeBanco(nome, 19);
+                hist(1, 0, 0, true,
+                     QStringLiteral("Recebendo o arquivo ") + QString::number(numero) + " da unidade " +
+                         descricao + "...");
+                pCriarPasta(pastas().vPastaRecebidos);
+                const bool baixou =
+                    servicos().fReceberArquivoFTP && servicos().fReceberArquivoFTP(nome, recebido);
+                if (baixou && fExisteArquivo(recebido)) {
+                    ok();
+                    hist(1, 0, 0, true, QStringLiteral("Atualizando o banco de dados do Tarvo..."));
+                    ContextoPacote ctx;
+                    ctx.nome = nome;
+                    ctx.arquivoMdb = banco;
+                    ctx.remetente = remetente;
+                    ctx.descricaoRemetente = descricao;
+                    ctx.vEstConexao = motor().vEstConexao;
+                    ctx.vOffLine = cfg.vOffLine;
+                    ctx.vEnviar = vEnviar;
+                    // Without an importer there is nothing to bring in: the package counts as taken.
+                    if (!g.receberEstoque || g.receberEstoque(ctx)) {
+                        ok();
+                        pLembrarEstoque(remetente, numero);
+                    } else {
+                        hist(0, 0, 0, false, QStringLiteral(" Falhou [fReceberEstoque]"));
+                    }
+                } else {
+                    hist(0, 0, 0, false,
+                         QStringLiteral(" Falhou [fExisteArquivo => vResposta:%1, Arquivo:%2]")
+                             .arg(baixou ? QStringLiteral("Verdadeiro") : QStringLiteral("Falso"), recebido));
+                }
+                pExcluirArquivo(recebido);
+                pExcluirArquivo(banco);
+            }
+            if (!algumNovo) hist(1, 0, 0, true, QStringLiteral("Não há arquivos a receber."));
+        }
+
+        if (!marcado("01010000") || !vEnviar) return true;
+        hist(2, 0, 0, true, QStringLiteral("ENVIAR ESTOQUE"));
+        const long numero =
+            servicos().fProximoNumeroArquivo ? servicos().fProximoNumeroArquivo(QStringLiteral("ESTQ")) : 0;
+        if (numero <= 0) throw Abortar{};
+        hist(1, 0, 0, true, QStringLiteral("Deletando o arquivo ") + QString::number(numero - 1) + "...");
+        chamarSeDefinido(servicos().pExcluirRespostas, QStringLiteral("ESTQ"));
+        ok();
+        const QString base =
+            FormatNumero(cfg.vUnidadeAtual, "00") + "-ESTQ" + FormatNumero(numero, "00000000");
+        const QString nomeZip = base + QStringLiteral(".ZIP");
+        const QString z = pastas().vPastaEnviados + nomeZip;
+        const QString d = pastas().vPastaEnviados + base + QStringLiteral(".MDB");
+        hist(1, 0, 0, true, QStringLiteral("Construindo o arquivo de envio do Estoque..."));
+        ContextoPacote ctx;
+        ctx.nome = z;
+        ctx.arquivoMdb = d;
+        ctx.remetente = cfg.vUnidadeAtual;
+        ctx.vEstConexao = motor().vEstConexao;
+        ctx.vOffLine = cfg.vOffLine;
+        ctx.vEnviar = vEnviar;
+        pCriarPasta(pastas().vPastaEnviados);
+        // Without a builder there is no stock package to send.
+        if (!g.construirEstoque) {
+            hist(0, 0, 0, false, QStringLiteral(" Ok"));
+            hist(1, 0, 0, true, QStringLiteral("Não há arquivos a enviar."));
+            return true;
+        }
+        if (!g.construirEstoque(ctx)) throw Abortar{};
+        ok();
+        hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + QString::number(numero) + "...");
+        if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(nomeZip, z)) throw Abortar{};
+        ok();
+        pExcluirArquivo(z);
+        pExcluirArquivo(d);
+        return true;
+    } catch (const Abortar& a) {
+        erro = a.erro;
+    } catch (const DbError& e) {
+        erro = e;
+    } catch (const std::exception& e) {
+        erro = DbError(0, QString::fromLocal8Bit(e.what()), QStringLiteral("TarvoOn"));
+    }
+    falhou();
+    if (erro) hist(1, 0, 0, true, fLinhaErroGeral(erro->numero, erro->descricao, erro->origem));
+    hist(1, 0, 0, true, QStringLiteral("Operação abortada."));
+    return false;
+}
+
+}  // namespace tarvo
