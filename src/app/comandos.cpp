@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/servico.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
 
@@ -28,6 +29,10 @@ int fExecutarComando(const LinhaComando& lc, int argc, char** argv) {
         case LinhaComando::Modo::Ajuda:
             std::fputs(qPrintable(fTextoAjuda()), stdout);
             return 0;
+        case LinhaComando::Modo::SemJanelas:
+            return fExecutarSemJanelas();
+        case LinhaComando::Modo::UmCiclo:
+            return fExecutarUmCiclo();
         default:
             return falhar("este comando ainda não está disponível nesta versão");
     }
