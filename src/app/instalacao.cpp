@@ -170,7 +170,7 @@ int fInstalarIniciar(QString& erro) {
 int fInstalarDefinir(const QStringList& pares, const LeitorEntrada& lerEntrada, QString& erro) {
     if (!baseOnLineExiste(erro)) return 2;
     struct Valor {
-        const Propriedade* prop;
+        const Propriedade* prop = nullptr;
         QString texto;
         int inteiro = 0;
         bool booleano = false;
@@ -191,7 +191,9 @@ int fInstalarDefinir(const QStringList& pares, const LeitorEntrada& lerEntrada, 
         if (texto == "-") texto = lerEntrada ? lerEntrada() : QString();
         // The value is never repeated in a message when it is a password.
         const QString mostrado = ehSenha(*p) ? QStringLiteral("****") : texto;
-        Valor v{p, texto};
+        Valor v;
+        v.prop = p;
+        v.texto = texto;
         bool ok = true;
         switch (p->tipo) {
             case Tipo::Texto:

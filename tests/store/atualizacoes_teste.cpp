@@ -130,7 +130,9 @@ TEST_F(Atualizacoes, CampoObsoletoDoPendenteSoSaiQuandoOErpNaoOTem) {
         pAtualizarEstruturas();
         pLiberarConfiguracoes();
         EXPECT_EQ(temCampo(fCaminhoBaseOnLine(), fConnectModulo(), "TABELA_NOTA2", "IPI"), c.fica) << c.nome;
-        if (c.fica) EXPECT_EQ(valor("SELECT IPI FROM TABELA_NOTA2 WHERE LINK=77").toDouble(), 5.0) << c.nome;
+        if (c.fica) {
+            EXPECT_EQ(valor("SELECT IPI FROM TABELA_NOTA2 WHERE LINK=77").toDouble(), 5.0) << c.nome;
+        }
         EXPECT_EQ(valor("SELECT COUNT(*) FROM TABELA_NOTA2").toInt(), 1) << c.nome;
     }
 }
