@@ -1,9 +1,11 @@
 #include "app/comandos.h"
 
 #include <QCoreApplication>
+#include <QTextStream>
 
 #include <cstdio>
 
+#include "app/instalacao.h"
 #include "app/servico.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
@@ -15,6 +17,31 @@ namespace {
 int falhar(const QString& mensagem) {
     std::fprintf(stderr, "tarvoon: %s\n", qPrintable(mensagem));
     return 2;
+}
+
+// The installation commands (--init, --set, --unit, --code, --show).
+int fExecutarInstalacao(const LinhaComando& lc) {
+    QString erro;
+    int status = 2;
+    switch (lc.modo) {
+        case LinhaComando::Modo::Iniciar: status = fInstalarIniciar(erro); break;
+        case LinhaComando::Modo::Definir: {
+            QTextStream entrada(stdin);
+            status = fInstalarDefinir(lc.argumentos, [&entrada] { return entrada.readLine(); }, erro);
+            break;
+        }
+        case LinhaComando::Modo::Unidade: status = fInstalarUnidades(lc.argumentos, erro); break;
+        case LinhaComando::Modo::Codigo: status = fInstalarCodigos(lc.argumentos, erro); break;
+        case LinhaComando::Modo::Mostrar: {
+            QString saida;
+            status = fInstalarMostrar(saida, erro);
+            if (status == 0) std::fputs(saida.replace("\r\n", "\n").toUtf8().constData(), stdout);
+            break;
+        }
+        default: break;
+    }
+    if (status != 0) return falhar(erro);
+    return 0;
 }
 
 }  // namespace
@@ -33,6 +60,12 @@ int fExecutarComando(const LinhaComando& lc, int argc, char** argv) {
             return fExecutarSemJanelas();
         case LinhaComando::Modo::UmCiclo:
             return fExecutarUmCiclo();
+        case LinhaComando::Modo::Iniciar:
+        case LinhaComando::Modo::Definir:
+        case LinhaComando::Modo::Unidade:
+        case LinhaComando::Modo::Codigo:
+        case LinhaComando::Modo::Mostrar:
+            return fExecutarInstalacao(lc);
         default:
             return falhar("este comando ainda não está disponível nesta versão");
     }
