@@ -1,7 +1,6 @@
 #include "common/historico.h"
 
 #include <QByteArray>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -86,15 +85,6 @@ void Historico::gravarEspelho() {
     if (caminho.isEmpty()) return;
     // Temporary name and rename: a crash while writing leaves the previous mirror, never half a file.
     pGravarArquivoTexto(caminho, texto_ + kCrLf);
-}
-
-QString fOcultarSenhas(const QString& texto) {
-    static const QRegularExpression kSenha(QStringLiteral(R"(\b(pwd|password)(\s*=\s*)[^;\s]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (!texto.contains(QLatin1Char('='))) return texto;
-    QString r = texto;
-    r.replace(kSenha, QStringLiteral("\\1\\2***"));
-    return r;
 }
 
 Historico& historico() {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "common/senhas.h"
+
 namespace tarvo {
 
 class Historico {
@@ -44,11 +46,6 @@ class Historico {
     std::vector<std::pair<int, Observador>> observadores_;
     int proximoId_ = 1;
 };
-
-// Masks the value of every "pwd=" / "password=" item (any case) of a text, as in connect strings
-// quoted by error messages: "UID=sa;PWD=x1;DATABASE=d" gives "UID=sa;PWD=***;DATABASE=d". The
-// history is shown, uploaded and mirrored, so every entry passes through it.
-QString fOcultarSenhas(const QString& texto);
 
 // The process-wide history.
 Historico& historico();

@@ -1,7 +1,6 @@
 #include "db/dberro.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace tarvo {
 
@@ -73,15 +72,6 @@ QString descricaoErro(int numero) {
         {3800, QStringLiteral("'%1' não é um índice nesta tabela.")},
     };
     return textos.value(numero);
-}
-
-QString fOcultarSenhas(const QString& texto) {
-    // The value runs to the next ";" or "]" (or the end): connect strings and [MS Access;...] refs.
-    static const QRegularExpression re(QStringLiteral("(pwd\\s*=)[^;\\]]*"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    QString r = texto;
-    r.replace(re, QStringLiteral("\\1***"));
-    return r;
 }
 
 }  // namespace tarvo

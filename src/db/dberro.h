@@ -6,6 +6,8 @@
 
 #include <exception>
 
+#include "common/senhas.h"
+
 namespace tarvo {
 
 struct DbError : std::exception {
@@ -57,9 +59,5 @@ inline constexpr int SemTransacao = 3034;
 
 // The engine's standard Portuguese description of an error number ("" when unknown).
 QString descricaoErro(int numero);
-
-// Hides the value of every "pwd=" / "PWD=" item (up to ";" or "]") so statements and connect
-// strings can be shown in messages and history lines.
-QString fOcultarSenhas(const QString& texto);
 
 }  // namespace tarvo
