@@ -7,6 +7,7 @@
 
 #include "common/principal.h"
 #include "common/prompt.h"
+#include "ui/icones.h"
 #include "ui/janela_principal.h"
 #include "ui/prompt_qt.h"
 
@@ -15,7 +16,8 @@ namespace tarvo {
 int fExecutarComJanelas(QApplication& app, const AcoesJanelas& acoes) {
     // The main window is usually hidden: closing a dialog must not end the tray program.
     app.setQuitOnLastWindowClosed(false);
-    app.setApplicationDisplayName(QString());
+    // Windows without an icon of their own (the message window) show the program's.
+    app.setWindowIcon(fIcone("imgON"));
 
     AcoesPrincipal proprias = acoes;
     std::weak_ptr<Principal> fraca;

@@ -1,5 +1,6 @@
 // Saves a picture of the main window with some history, for the README. Run by hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 1024x600x24" tarvoon_galeria docs/principal.png
+// A second argument "mensagem" or "sobre" pictures that window instead.
 #include <QApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -9,6 +10,8 @@
 
 #include "common/historico.h"
 #include "ui/janela_principal.h"
+#include "ui/mensagem.h"
+#include "ui/sobre.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -35,8 +38,22 @@ int main(int argc, char** argv) {
     janela.pAlterarStatus(tarvo::kConexaoAtiva);
     janela.resize(640, 300);
     janela.pMostrarJanela();
+    const QString qual = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    tarvo::Sobre sobre(janela.textoSobre());
+    QWidget* alvo = &janela;
+    if (qual == "mensagem") {
+        janela.pMostrarMensagem(
+            tarvo::kTituloPrograma,
+            "O Tarvo On-Line está parado!\r\n\r\nPor favor feche todas as janelas deste "
+            "programa, caso você não as esteja usando, para que o On-Line volte a transmitir.",
+            "CRITICO", false, true, false, 0);
+        alvo = janela.mensagem();
+    } else if (qual == "sobre") {
+        sobre.show();
+        alvo = &sobre;
+    }
     QTimer::singleShot(800, [&] {
-        const bool ok = janela.grab().save(destino);
+        const bool ok = alvo->grab().save(destino);
         std::fprintf(stderr, ok ? "gravado %s\n" : "falhou %s\n", qPrintable(destino));
         janela.pPermitirFechar();
         app.exit(ok ? 0 : 1);
