@@ -732,15 +732,12 @@ bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const st
     std::unique_ptr<Camada_BaseDados> erp;
     auto desfazer = [&] {
         try {
-            if (erp) erp->BASE_Fechar();
-        } catch (...) {
-        }
-        try {
-            if (pacote) pacote->Close();
-        } catch (...) {
-        }
-        try {
             ws.Rollback();
+        } catch (...) {
+        }
+        try {
+            if (erp) erp->BASE_Fechar();
+            if (pacote) pacote->Close();
         } catch (...) {
         }
     };
@@ -762,11 +759,11 @@ bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const st
             imp.mesclar(*r, nome);
             if (vMostrarProgresso && vForm) vForm();
         }
-        pacote->Close();
-        pacote.reset();
-        erp->BASE_Fechar();
-        erp.reset();
+        // Commit while the handles are held: the shared connection must not close under the
+        // transaction.
         ws.CommitTrans();
+        pacote->Close();
+        erp->BASE_Fechar();
         return true;
     } catch (const CopiaFalhou&) {
         desfazer();

@@ -229,10 +229,12 @@ bool fRegistroInalterado(deskdb::Recordset& vPacote, deskdb::Recordset& vTarvo, 
 bool fLimparDataAtualizado(const QString& vArquivo, const std::function<void()>& vPulso) {
     deskdb::Workspace& ws = deskdb::workspace();
     ws.BeginTrans();
+    std::shared_ptr<deskdb::Database> pacote;
+    std::unique_ptr<Camada_BaseDados> erp;
     try {
-        auto pacote = deskdb::Database::OpenDatabase(pastas().vPastaEnviados + vArquivo, false, false,
-                                                     ";pwd=" + ajustes().senhaModulo);
-        auto erp = fAbrirBaseTarvo();
+        pacote = deskdb::Database::OpenDatabase(pastas().vPastaEnviados + vArquivo, false, false,
+                                                ";pwd=" + ajustes().senhaModulo);
+        erp = fAbrirBaseTarvo();
         Limpeza limpeza(*pacote, *erp, vPulso);
         for (const QString& nome : pacote->TableNames()) {
             if (!tratada(nome.toUpper())) continue;
@@ -253,9 +255,9 @@ bool fLimparDataAtualizado(const QString& vArquivo, const std::function<void()>&
                     QStringLiteral("UPDATE TABELA_NOTA1 SET UNIDADE_NEGOCIO = ? WHERE Link = ?"),
                     {unidade, notas->valor(QStringLiteral("Link"))}, true, false, true, 270);
         }
+        ws.CommitTrans();
         pacote->Close();
         erp->BASE_Fechar();
-        ws.CommitTrans();
     } catch (const DbError&) {
         // What was cleared stays cleared; the rest keeps its marks and travels again.
         try {
