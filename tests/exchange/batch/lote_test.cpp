@@ -122,7 +122,10 @@ TEST_F(LoteRede, PacoteComDefeitoEhRecusadoReenviadoEImportado) {
     // One row goes missing on the way: the archive no longer matches its safety table.
     entrarUnidade(rede->pasta(2));
     const QString mdb = raiz.arquivo("danificado.mdb");
-    ASSERT_TRUE(fCompactarArquivo(false, zip, mdb, false));
+    // Unpacked outside the listing (the size check against the listing is the receiver's).
+    const QString copiaZip = raiz.arquivo("COPIA_MANUAL.ZIP");
+    ASSERT_TRUE(QFile::copy(zip, copiaZip));
+    ASSERT_TRUE(fCompactarArquivo(false, copiaZip, mdb, false));
     {
         auto p = deskdb::Database::OpenDatabase(mdb, false, false, ";pwd=" + ajustes().senhaModulo);
         p->Execute("DELETE FROM TABELA_PRO WHERE CODIGO = '000099'");
@@ -135,12 +138,15 @@ TEST_F(LoteRede, PacoteComDefeitoEhRecusadoReenviadoEImportado) {
     cicloOk(1);
     EXPECT_TRUE(saidas.contains("Banco de dados com defeito!")) << saidas.toStdString();
     EXPECT_EQ(rede->linhas(1, "SELECT * FROM TABELA_PRO ORDER BY CODIGO"), antes);
-    EXPECT_TRUE(rede->arquivosTroca("0102-LOTE").isEmpty());
+    // Not answered, reported instead.
+    const QString resposta = "01" + pacotes.front().left(16) + "TXT";
+    EXPECT_FALSE(rede->arquivosTroca("0102-LOTE").contains(resposta));
+    EXPECT_EQ(rede->arquivosTroca("0102-LOTE").filter("DEFEITO").size(), 1);
 
     cicloOk(2);  // re-sends from the database it kept
     cicloOk(1);
     EXPECT_EQ(rede->valor(1, kPro.arg("DESCRICAO"), {"000099"}).toString(), "BONÉ") << saidas.toStdString();
-    EXPECT_EQ(rede->arquivosTroca("0102-LOTE").size(), 1);
+    EXPECT_EQ(rede->arquivosTroca("0102-LOTE"), QStringList{resposta});
 }
 
 TEST_F(LoteRede, MesmoPacoteImportadoDuasVezesNaoMudaNada) {
