@@ -5,6 +5,7 @@
 
 #include "common/arquivos.h"
 #include "common/prompt.h"
+#include "db/servidor_pg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,6 +55,7 @@ void Camada_BaseDados::BASE_Fechar() {
     } catch (...) {
     }
     BancoDados.reset();
+    servidor_.reset();
 }
 
 void Camada_BaseDados::abrirArquivo(const QString& vLocal, const QString& vSenha) {
@@ -63,7 +65,7 @@ void Camada_BaseDados::abrirArquivo(const QString& vLocal, const QString& vSenha
 void Camada_BaseDados::BASE_Definir(QString vLocal, const QString& vSenha,
                                     bool vRotinaQueChamaTemTratamentoErro, bool vCopiarSQLParaTemp,
                                     bool vTenhoDadosBancoOriginal, bool /*vTrocarSenha*/,
-                                    bool /*vSQLServerNaoExcluirTemporario*/,
+                                    bool vSQLServerNaoExcluirTemporario,
                                     bool vForcarUtilizacaoSQLServerLocal) {
     Erro_Limpar();
     try {
@@ -91,8 +93,14 @@ void Camada_BaseDados::BASE_Definir(QString vLocal, const QString& vSenha,
                 SQL_Password = valorChave(vBancoOriginal_Conexao, QStringLiteral("PWD="));
             }
         }
-        // The server's working copy (vCopiarSQLParaTemp) comes with the server engine.
-        Q_UNUSED(vCopiarSQLParaTemp);
+        if (TipoBancoDados == kServidor) {
+            // Each workstation works on its own copy of the front-end file; the object is then
+            // defined again on that copy.
+            if (vCopiarSQLParaTemp && usarCopiaDeTrabalho(vLocal, vSenha, vRotinaQueChamaTemTratamentoErro,
+                                                          vSQLServerNaoExcluirTemporario))
+                return;
+            conectarServidor();
+        }
         Outros_Buscar_Dados_CFG();
         MinhaMaquina = Outros_BuscarNumeroMaquinas();
     } catch (const DbError& e) {
@@ -118,15 +126,17 @@ void Camada_BaseDados::COMANDO_Executar(const QString& vSQL, const deskdb::Param
 }
 
 void Camada_BaseDados::executarComando(const QString& vSQL, const deskdb::Parametros* parametros,
-                                       bool vRotina, bool vRodarComoAccess, bool /*vDefinirIdioma*/,
-                                       std::int16_t /*vTimeOut*/) {
+                                       bool vRotina, bool vRodarComoAccess, bool vDefinirIdioma,
+                                       std::int16_t vTimeOut) {
     // Without a database nothing runs and nothing is reported (callers read ErroNumero as it was).
     if (!BancoDados) return;
     Erro_Limpar();
     RegistrosAfetados = 0;
     ultimoComando_ = vSQL;
     try {
-        if (TipoBancoDados == kDesktop || vRodarComoAccess) {
+        if (TipoBancoDados == kServidor) {
+            RegistrosAfetados = executarNoServidor(vSQL, parametros, vRodarComoAccess, vDefinirIdioma, vTimeOut);
+        } else {
             const int n = BancoDados->Execute(vSQL, parametros ? *parametros : deskdb::Parametros{});
             // An INSERT that inserts nothing is a failure, unless it writes into another file (an
             // append that copies no rows there is normal). The test ignores case: callers write
@@ -140,9 +150,6 @@ void Camada_BaseDados::executarComando(const QString& vSQL, const deskdb::Parame
                               QStringLiteral("DAO.Database"));
             }
             RegistrosAfetados = n;
-        } else {
-            // Pass-through statements need the server engine, which this build does not carry yet.
-            throw DbError(erro::ChamadaOdbcFalhou, descricaoErro(erro::ChamadaOdbcFalhou));
         }
     } catch (const DbError& e) {
         if (vRotina) throw;
@@ -174,12 +181,12 @@ std::unique_ptr<deskdb::Recordset> Camada_BaseDados::carregarConsulta(const QStr
     if (!BancoDados) return nullptr;
     Erro_Limpar();
     if (EmTransacao) vTimeOut = 3;
-    Q_UNUSED(vTimeOut);
     QString texto = vSQL;
     try {
         if (TipoBancoDados == kServidor &&
             texto.trimmed().startsWith(QLatin1String("TABELA_"), Qt::CaseInsensitive))
             texto = "SELECT * FROM " + texto;
+        if (TipoBancoDados == kServidor) return consultarNoServidor(texto, parametros, vEdit, vTimeOut);
         const deskdb::Parametros p = parametros ? *parametros : deskdb::Parametros{};
         return BancoDados->OpenRecordset(
             texto, vEdit ? deskdb::TipoRecordset::Padrao : deskdb::TipoRecordset::Snapshot, 0, p);
@@ -229,6 +236,7 @@ void Camada_BaseDados::CONSULTA_CriarConsultaPassagem(bool vExecutar) {
 
 bool Camada_BaseDados::Existe_Tabela(const QString& vTabela) {
     if (!BancoDados) return false;
+    if (servidor_) return servidor_->existeTabela(vTabela);
     try {
         BancoDados->TableDefs(vTabela);
         return true;
@@ -239,6 +247,7 @@ bool Camada_BaseDados::Existe_Tabela(const QString& vTabela) {
 
 bool Camada_BaseDados::Existe_Campo(const QString& vTabela, const QString& vCampo) {
     if (!BancoDados) return false;
+    if (servidor_) return servidor_->existeCampo(vTabela, vCampo);
     try {
         for (const auto& f : BancoDados->TableDefs(vTabela).Fields)
             if (f.Name.compare(vCampo, Qt::CaseInsensitive) == 0) return true;
@@ -302,8 +311,12 @@ void Camada_BaseDados::Erro_Carregar() {
 }
 
 QString Camada_BaseDados::Func_Get_Error_DAO() {
-    // The desktop engine has no separate error list; the server engine will fill it.
-    return QString();
+    // The desktop engine has no separate error list.
+    if (TipoBancoDados != kServidor || !servidor_) return QString();
+    QString texto;
+    for (const auto& e : servidor_->erros())
+        texto += kCrLf + "(" + QString::number(e.numero) + "-" + fOcultarSenhas(e.descricao) + ")";
+    return texto;
 }
 
 int Camada_BaseDados::Erro_Tratar(bool vMostrarErro, const QString& vRotinaErro, const QString& vDetalhe,

@@ -19,6 +19,10 @@
 
 namespace tarvo {
 
+namespace servidor {
+class ServidorPg;
+}
+
 // One queued field/value pair of the record editor.
 struct Camada_BaseDados_Estrutura {
     QString comCampo;
@@ -160,12 +164,24 @@ class Camada_BaseDados {
                                                         bool vRotina, std::int16_t vTimeOut);
     void abrirArquivo(const QString& vLocal, const QString& vSenha);
 
+    // Server path (camada_servidor.cpp): the working copy of the front-end file, the connection,
+    // statements and queries on the server.
+    bool usarCopiaDeTrabalho(const QString& vLocal, const QString& vSenha, bool vRotina,
+                             bool vSQLServerNaoExcluirTemporario);
+    void conectarServidor();
+    int executarNoServidor(const QString& vSQL, const deskdb::Parametros* parametros, bool vRodarComoAccess,
+                           bool vDefinirIdioma, std::int16_t vTimeOut);
+    std::unique_ptr<deskdb::Recordset> consultarNoServidor(const QString& vSQL,
+                                                           const deskdb::Parametros* parametros, bool vEdit,
+                                                           std::int16_t vTimeOut);
+
     std::optional<DbError> erroPendente_;
     QString ultimoComando_;
     // Server case: the source file of a working copy and the link recorded when it was made.
     QString caminhoOrigem_;
     QString conexaoCopia_;
     QString caminhoCopia_;
+    std::shared_ptr<servidor::ServidorPg> servidor_;
 };
 
 }  // namespace tarvo

@@ -732,6 +732,29 @@ Workspace& workspace() {
     return w;
 }
 
+namespace {
+std::vector<std::pair<int, ParticipanteTransacao>>& participantes() {
+    static std::vector<std::pair<int, ParticipanteTransacao>> p;
+    return p;
+}
+// Copies the list first: a participant may go away while it is told.
+void avisarParticipantes(int nivel, bool confirmar) {
+    const auto lista = participantes();
+    for (const auto& [id, p] : lista) p(nivel, confirmar);
+}
+}  // namespace
+
+int registrarParticipante(ParticipanteTransacao participante) {
+    static int proximo = 0;
+    participantes().emplace_back(proximo, std::move(participante));
+    return proximo++;
+}
+
+void removerParticipante(int id) {
+    auto& p = participantes();
+    std::erase_if(p, [id](const auto& x) { return x.first == id; });
+}
+
 void Workspace::BeginTrans() {
     ++nivel_;
 }
@@ -748,6 +771,7 @@ void Workspace::CommitTrans() {
         if (c->nivel == 0) c->desanexarTodos();
     }
     --nivel_;
+    avisarParticipantes(nivel_ + 1, true);
 }
 
 void Workspace::Rollback() {
@@ -764,6 +788,11 @@ void Workspace::Rollback() {
         c->nivel = nivel_ - 1;
         c->invalidarEsquema();
         if (c->nivel == 0) c->desanexarTodos();
+    }
+    // A failing participant must not keep the level from going down.
+    try {
+        avisarParticipantes(nivel_, false);
+    } catch (...) {
     }
     --nivel_;
 }

@@ -26,6 +26,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -289,5 +290,11 @@ class Workspace {
 };
 
 Workspace& workspace();
+
+// Another engine that takes part in the workspace's transactions (the server engine): told, after
+// the files, when a level is committed (confirmar) or rolled back.
+using ParticipanteTransacao = std::function<void(int nivel, bool confirmar)>;
+int registrarParticipante(ParticipanteTransacao participante);  // returns an id for removal
+void removerParticipante(int id);
 
 }  // namespace tarvo::deskdb

@@ -1,0 +1,794 @@
+// The server engine over libpq: connection from a link's connect string, the two statement
+// routes (pass-through wrapper and desktop dialect), results as desktop recordsets, the error
+// list and the workspace's transactions.
+
+#include "db/servidor_pg.h"
+
+#include "common/datas.h"
+#include "common/money.h"
+#include "common/senhas.h"
+#include "db/reescritor.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace tarvo::servidor {
+
+namespace {
+
+const QString kOrigem = QStringLiteral("ODBC.QueryDef");
+
+// The value after the first occurrence of a key up to the next ";" (keys without regard to case).
+QString valorChave(const QString& conexao, const QString& chave) {
+    const int i = conexao.indexOf(chave, 0, Qt::CaseInsensitive);
+    if (i < 0) return {};
+    const int inicio = i + chave.size();
+    const int fim = conexao.indexOf(';', inicio);
+    return fim < 0 ? conexao.mid(inicio) : conexao.mid(inicio, fim - inicio);
+}
+
+bool ehLetraNome(QChar c) {
+    return c.isLetterOrNumber() || c == '_' || c == '$';
+}
+
+bool ehNomeSimples(const QString& nome) {
+    static const QRegularExpression forma(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*$)"));
+    return forma.match(nome).hasMatch();
+}
+
+// A bracketed or double-quoted name as PostgreSQL sees the schema's names: a plain name stays
+// unquoted (the server folds it as it folded the schema's), any other is quoted in lower case.
+QString nomeServidor(const QString& nome) {
+    if (ehNomeSimples(nome)) return nome;
+    return QLatin1Char('"') + QString(nome).toLower().replace('"', QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString literalTimestamp(double serial) {
+    return QStringLiteral("TIMESTAMP '") +
+           dataHoraDeSerial(serial).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+}
+
+// Position after the next non-blank character when it is `c`, else -1.
+int depoisDe(const QString& t, int i, QChar c) {
+    while (i < t.size() && t[i].isSpace()) ++i;
+    return i < t.size() && t[i] == c ? i + 1 : -1;
+}
+
+// The token walker shared by both routes. Literals, quoted names and comments are copied as they
+// are (or re-quoted), so nothing inside them is ever rewritten.
+QString traduzir(const QString& t, bool desktop) {
+    QString saida;
+    saida.reserve(t.size() + 16);
+    std::vector<int> isNull;  // depths of the parentheses opened by a desktop ISNULL(
+    int profundidade = 0;
+    QString limite;  // TOP n of the outer SELECT, written as LIMIT at the end
+    QString palavraAnterior;
+    int i = 0;
+    const int n = t.size();
+    while (i < n) {
+        const QChar c = t[i];
+        if (c == '\'') {
+            int j = i + 1;
+            while (j < n) {
+                if (t[j] == '\'') {
+                    if (j + 1 < n && t[j + 1] == '\'') {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            saida += t.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == '"') {
+            int j = i + 1;
+            QString conteudo;
+            while (j < n) {
+                if (t[j] == '"') {
+                    if (j + 1 < n && t[j + 1] == '"') {
+                        conteudo += '"';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                conteudo += t[j++];
+            }
+            // The desktop dialect writes strings in double quotes; the server's dialect names.
+            if (desktop)
+                saida += QLatin1Char('\'') + QString(conteudo).replace('\'', QStringLiteral("''")) +
+                         QLatin1Char('\'');
+            else
+                saida += nomeServidor(conteudo);
+            i = j + 1;
+            continue;
+        }
+        if (c == '[') {
+            const int j = t.indexOf(']', i + 1);
+            const int fim = j < 0 ? n : j;
+            saida += nomeServidor(t.mid(i + 1, fim - i - 1));
+            i = fim + 1;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && t[i + 1] == '-') {
+            const int j = t.indexOf('\n', i);
+            const int fim = j < 0 ? n : j;
+            saida += t.mid(i, fim - i);
+            i = fim;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && t[i + 1] == '*') {
+            const int j = t.indexOf(QStringLiteral("*/"), i + 2);
+            const int fim = j < 0 ? n : j + 2;
+            saida += t.mid(i, fim - i);
+            i = fim;
+            continue;
+        }
+        if (desktop && c == '#') {
+            const int j = t.indexOf('#', i + 1);
+            if (j > i) {
+                if (const auto serial = deskdb::serialDeLiteralData(t.mid(i + 1, j - i - 1))) {
+                    saida += literalTimestamp(*serial);
+                    i = j + 1;
+                    continue;
+                }
+            }
+            saida += c;
+            ++i;
+            continue;
+        }
+        if (desktop && c == '&') {
+            saida += QStringLiteral("||");
+            ++i;
+            continue;
+        }
+        if (desktop && c == '!' && (i + 1 >= n || t[i + 1] != '=')) {
+            saida += '.';  // [T]![C]
+            ++i;
+            continue;
+        }
+        if (c == '(') {
+            ++profundidade;
+            saida += c;
+            ++i;
+            continue;
+        }
+        if (c == ')') {
+            if (!isNull.empty() && isNull.back() == profundidade) {
+                isNull.pop_back();
+                saida += QStringLiteral(") IS NULL)");
+            } else {
+                saida += c;
+            }
+            --profundidade;
+            ++i;
+            continue;
+        }
+        if (c.isLetter() || c == '_' || c == '@') {
+            int j = i;
+            while (j < n && (ehLetraNome(t[j]) || t[j] == '@')) ++j;
+            const QString palavra = t.mid(i, j - i);
+            const QString maiuscula = palavra.toUpper();
+            const int abre = depoisDe(t, j, '(');
+            if ((maiuscula == QLatin1String("TRUE") || maiuscula == QLatin1String("FALSE"))) {
+                // Bits are smallint 0/1 on the server.
+                saida += maiuscula == QLatin1String("TRUE") ? QLatin1Char('1') : QLatin1Char('0');
+            } else if (maiuscula == QLatin1String("ISNULL") && abre > 0) {
+                if (desktop) {
+                    ++profundidade;
+                    isNull.push_back(profundidade);
+                    saida += QStringLiteral("((");
+                } else {
+                    ++profundidade;
+                    saida += QStringLiteral("COALESCE(");
+                }
+                j = abre;
+            } else if ((maiuscula == QLatin1String("GETDATE") || maiuscula == QLatin1String("NOW")) &&
+                       abre > 0 && depoisDe(t, abre, ')') > 0) {
+                saida += QStringLiteral("LOCALTIMESTAMP(0)");
+                j = depoisDe(t, abre, ')');
+            } else if (desktop && maiuscula == QLatin1String("DATE") && abre > 0 &&
+                       depoisDe(t, abre, ')') > 0) {
+                saida += QStringLiteral("CURRENT_DATE");
+                j = depoisDe(t, abre, ')');
+            } else if (abre > 0 && maiuscula == QLatin1String("UCASE")) {
+                saida += QStringLiteral("UPPER");
+            } else if (abre > 0 && maiuscula == QLatin1String("LCASE")) {
+                saida += QStringLiteral("LOWER");
+            } else if (abre > 0 && maiuscula == QLatin1String("LEN")) {
+                saida += QStringLiteral("LENGTH");
+            } else if (desktop && abre > 0 && maiuscula == QLatin1String("MID")) {
+                saida += QStringLiteral("SUBSTR");
+            } else if (maiuscula == QLatin1String("DISTINCTROW")) {
+                saida += QStringLiteral("DISTINCT");
+            } else if (maiuscula == QLatin1String("TOP") && profundidade == 0 &&
+                       (palavraAnterior == QLatin1String("SELECT") ||
+                        palavraAnterior == QLatin1String("DISTINCT") ||
+                        palavraAnterior == QLatin1String("DISTINCTROW"))) {
+                int k = j;
+                while (k < n && t[k].isSpace()) ++k;
+                int m = k;
+                while (m < n && t[m].isDigit()) ++m;
+                if (m > k) {
+                    limite = t.mid(k, m - k);
+                    while (m < n && t[m].isSpace()) ++m;
+                    j = m;
+                    palavraAnterior = maiuscula;
+                    i = j;
+                    continue;
+                }
+                saida += palavra;
+            } else {
+                saida += palavra;
+            }
+            palavraAnterior = maiuscula;
+            i = j;
+            continue;
+        }
+        saida += c;
+        ++i;
+    }
+    // One statement: a trailing ";" goes (the server refuses several statements in one call).
+    while (!saida.isEmpty() && (saida.back().isSpace() || saida.back() == ';')) saida.chop(1);
+    if (!limite.isEmpty()) saida += QStringLiteral(" LIMIT ") + limite;
+    return saida;
+}
+
+QString semColchetes(QString nome) {
+    nome = nome.trimmed();
+    if (nome.startsWith('[') && nome.endsWith(']')) nome = nome.mid(1, nome.size() - 2);
+    return nome;
+}
+
+std::mutex& mutexRegistro() {
+    static std::mutex m;
+    return m;
+}
+std::vector<std::weak_ptr<ServidorPg>>& registro() {
+    static std::vector<std::weak_ptr<ServidorPg>> r;
+    return r;
+}
+
+struct LiberaResultado {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+
+// Field types of the results, by the server's type numbers.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
+              kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083, kTimestamp = 1114,
+              kTimestamptz = 1184, kNumeric = 1700;
+
+deskdb::CampoDef campoDeResultado(PGresult* r, int coluna) {
+    deskdb::CampoDef f;
+    f.Name = QString::fromUtf8(PQfname(r, coluna));
+    const int mod = PQfmod(r, coluna);
+    switch (PQftype(r, coluna)) {
+        case kBool:
+            f.Type = deskdb::TipoCampo::Boolean;
+            break;
+        case kInt2:
+            f.Type = deskdb::TipoCampo::Integer;
+            break;
+        case kInt4:
+        case kInt8:
+            f.Type = deskdb::TipoCampo::Long;
+            break;
+        case kFloat4:
+            f.Type = deskdb::TipoCampo::Single;
+            break;
+        case kFloat8:
+            f.Type = deskdb::TipoCampo::Double;
+            break;
+        case kNumeric:
+            // numeric(19,4) is currency; other scales are plain decimals.
+            f.Type = mod >= 4 && ((mod - 4) & 0xffff) == 4 ? deskdb::TipoCampo::Currency
+                                                           : deskdb::TipoCampo::Double;
+            break;
+        case kDate:
+        case kTime:
+        case kTimestamp:
+        case kTimestamptz:
+            f.Type = deskdb::TipoCampo::Date;
+            break;
+        case kBytea:
+            f.Type = deskdb::TipoCampo::LongBinary;
+            break;
+        case kText:
+            f.Type = deskdb::TipoCampo::Memo;
+            break;
+        case kVarchar:
+        case kBpchar:
+            f.Type = deskdb::TipoCampo::Text;
+            f.Size = mod > 4 ? mod - 4 : 0;
+            break;
+        default:
+            f.Type = deskdb::TipoCampo::Text;
+            break;
+    }
+    return f;
+}
+
+QVariant valorDeResultado(PGresult* r, int linha, int coluna, deskdb::TipoCampo tipo) {
+    if (PQgetisnull(r, linha, coluna)) return {};
+    const char* bruto = PQgetvalue(r, linha, coluna);
+    const QString texto = QString::fromUtf8(bruto, PQgetlength(r, linha, coluna));
+    switch (tipo) {
+        case deskdb::TipoCampo::Boolean:
+            return QVariant(texto == QLatin1String("t"));
+        case deskdb::TipoCampo::Integer:
+        case deskdb::TipoCampo::Long:
+            return QVariant(texto.toLongLong());
+        case deskdb::TipoCampo::Single:
+        case deskdb::TipoCampo::Double:
+            return QVariant(texto.toDouble());
+        case deskdb::TipoCampo::Currency: {
+            const auto m = Money::deTexto(texto);
+            return QVariant(m ? m->paraDouble() : texto.toDouble());
+        }
+        case deskdb::TipoCampo::Date: {
+            const Oid oid = PQftype(r, coluna);
+            if (oid == kTime) {
+                const QTime h = QTime::fromString(texto.left(8), QStringLiteral("HH:mm:ss"));
+                return h.isValid() ? QVariant(h.msecsSinceStartOfDay() / 86400000.0) : QVariant(texto);
+            }
+            if (oid == kDate) {
+                const QDate d = QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));
+                return d.isValid() ? QVariant(serialDeData(d)) : QVariant(texto);
+            }
+            // Whole seconds, as the desktop engine keeps them.
+            const QDateTime dh = QDateTime::fromString(texto.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return dh.isValid() ? QVariant(serialDeDataHora(dh)) : QVariant(texto);
+        }
+        case deskdb::TipoCampo::LongBinary: {
+            size_t tamanho = 0;
+            unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(bruto), &tamanho);
+            QByteArray dados(reinterpret_cast<const char*>(b), static_cast<qsizetype>(tamanho));
+            PQfreemem(b);
+            return QVariant(dados);
+        }
+        default:
+            return QVariant(texto);
+    }
+}
+
+// A parameter's text as the server reads it; nullopt is Null. Binary values go in binary form.
+std::optional<QByteArray> textoParametro(const QVariant& v, bool& binario) {
+    binario = false;
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    const int id = v.typeId();
+    if (id == QMetaType::Bool) return QByteArray(v.toBool() ? "1" : "0");
+    if (id == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    if (id == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    if (id == QMetaType::QTime) return v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8();
+    if (id == QMetaType::fromType<Money>().id())
+        return QByteArray::number(v.value<Money>().paraDouble(), 'f', 4);
+    if (id == QMetaType::Double || id == QMetaType::Float) return QByteArray::number(v.toDouble(), 'g', 17);
+    if (id == QMetaType::QByteArray) {
+        binario = true;
+        return v.toByteArray();
+    }
+    return v.toString().toUtf8();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- connect string
+
+DadosConexao lerConexao(const QString& connect) {
+    DadosConexao d;
+    QString servidor = valorChave(connect, QStringLiteral("SERVER=")).trimmed();
+    // "host,port" (the original server's form) or "host:port"; a socket folder has no port.
+    int separador = servidor.lastIndexOf(',');
+    if (separador < 0 && !servidor.startsWith('/') && servidor.count(':') == 1)
+        separador = servidor.indexOf(':');
+    if (separador > 0) {
+        d.porta = servidor.mid(separador + 1).trimmed();
+        servidor = servidor.left(separador).trimmed();
+    }
+    d.servidor = servidor;
+    d.usuario = valorChave(connect, QStringLiteral("UID=")).trimmed();
+    d.base = valorChave(connect, QStringLiteral("DATABASE=")).trimmed();
+    d.senha = valorChave(connect, QStringLiteral("PWD="));
+    return d;
+}
+
+// ---------------------------------------------------------------- translation
+
+Passagem traduzirPassagem(const QString& texto) {
+    static const QRegularExpression::PatternOptions ci = QRegularExpression::CaseInsensitiveOption;
+    static const QRegularExpression inicio[] = {
+        QRegularExpression(QStringLiteral(R"(^\s*SET\s+NOCOUNT\s+(ON|OFF)\s*;?)"), ci),
+        QRegularExpression(QStringLiteral(R"(^\s*SET\s+LANGUAGE\s+('[^']*'|\w+)\s*;?)"), ci),
+        QRegularExpression(QStringLiteral(R"(^\s*SET\s+DATEFORMAT\s+\w+\s*;?)"), ci),
+        QRegularExpression(
+            QStringLiteral(
+                R"(^\s*SET\s+TRANSACTION\s+ISOLATION\s+LEVEL\s+READ\s+(UNCOMMITTED|COMMITTED)\s*;?)"),
+            ci),
+    };
+    static const QRegularExpression identidadeLiga(
+        QStringLiteral(R"(^\s*SET\s+IDENTITY_INSERT\s+(\[[^\]]+\]|[^\s;]+)\s+ON\s*;?)"), ci);
+    static const QRegularExpression contagem(
+        QStringLiteral(R"(;?\s*SELECT\s+@@ROWCOUNT(\s+AS\s+\w+)?\s*;?\s*$)"), ci);
+    static const QRegularExpression fim[] = {
+        QRegularExpression(
+            QStringLiteral(R"(;?\s*SET\s+IDENTITY_INSERT\s+(\[[^\]]+\]|[^\s;]+)\s+OFF\s*;?\s*$)"), ci),
+        QRegularExpression(QStringLiteral(R"(;?\s*SET\s+NOCOUNT\s+(ON|OFF)\s*;?\s*$)"), ci),
+    };
+
+    Passagem p;
+    QString corpo = texto;
+    for (bool mudou = true; mudou;) {
+        mudou = false;
+        for (const auto& re : inicio) {
+            const auto m = re.match(corpo);
+            if (m.hasMatch()) {
+                corpo.remove(0, m.capturedLength());
+                mudou = true;
+            }
+        }
+        const auto m = identidadeLiga.match(corpo);
+        if (m.hasMatch()) {
+            p.identidades << semColchetes(m.captured(1));
+            corpo.remove(0, m.capturedLength());
+            mudou = true;
+        }
+    }
+    for (bool mudou = true; mudou;) {
+        mudou = false;
+        const auto m = contagem.match(corpo);
+        if (m.hasMatch()) {
+            p.contarRegistros = true;
+            corpo.truncate(m.capturedStart());
+            mudou = true;
+        }
+        for (const auto& re : fim) {
+            const auto f = re.match(corpo);
+            if (f.hasMatch()) {
+                corpo.truncate(f.capturedStart());
+                mudou = true;
+            }
+        }
+    }
+    p.corpo = traduzir(corpo.trimmed(), false);
+    return p;
+}
+
+QString traduzirDesktop(const QString& texto) {
+    return traduzir(texto.trimmed(), true);
+}
+
+QString numerarParametros(const QString& texto, int* quantidade) {
+    QString saida;
+    saida.reserve(texto.size() + 8);
+    int numero = 0;
+    QChar aspa;
+    for (int i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (!aspa.isNull()) {
+            saida += c;
+            if (c == aspa) aspa = QChar();
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            aspa = c;
+            saida += c;
+        } else if (c == '?') {
+            saida += QLatin1Char('$') + QString::number(++numero);
+        } else {
+            saida += c;
+        }
+    }
+    if (quantidade) *quantidade = numero;
+    return saida;
+}
+
+// ---------------------------------------------------------------- errors
+
+int numeroDeSqlstate(const QByteArray& sqlstate, Rota rota) {
+    if (sqlstate == "23505") return rota == Rota::Passagem ? kErroDuplicadoServidor : erro::ChaveDuplicada;
+    if (sqlstate == "40P01") return kErroVitimaImpasse;
+    if (sqlstate.startsWith("08") || sqlstate == "57P01" || sqlstate == "57P02" || sqlstate == "57P03")
+        return kErroConexaoPerdida;
+    if (sqlstate == "53100" || sqlstate.startsWith("54")) return kErroLimiteTamanho;
+    return erro::ChamadaOdbcFalhou;
+}
+
+QString textoLimiteTamanho() {
+    return QStringLiteral("(Tamanho do banco de dados atingiu o limite de dados)");
+}
+
+// ---------------------------------------------------------------- connection
+
+struct ServidorPg::Resultado {
+    std::unique_ptr<PGresult, LiberaResultado> r;
+};
+
+ServidorPg::ServidorPg(QString connect) : connect_(std::move(connect)) {}
+
+ServidorPg::~ServidorPg() {
+    if (participante_ >= 0) deskdb::removerParticipante(participante_);
+    if (con_) PQfinish(con_);
+}
+
+bool ServidorPg::conectado() const {
+    return con_ && PQstatus(con_) == CONNECTION_OK;
+}
+
+std::shared_ptr<ServidorPg> ServidorPg::abrir(const QString& connect) {
+    std::lock_guard trava(mutexRegistro());
+    auto& r = registro();
+    for (auto it = r.begin(); it != r.end();) {
+        auto s = it->lock();
+        if (!s) {
+            it = r.erase(it);
+            continue;
+        }
+        if (s->connect_ == connect && s->conectado()) return s;
+        ++it;
+    }
+
+    const DadosConexao d = lerConexao(connect);
+    std::vector<QByteArray> chaves, valores;
+    const auto por = [&](const char* chave, const QString& valor) {
+        if (valor.isEmpty()) return;
+        chaves.emplace_back(chave);
+        valores.push_back(valor.toUtf8());
+    };
+    por("host", d.servidor);
+    por("port", d.porta);
+    por("user", d.usuario);
+    por("dbname", d.base);
+    // No "password": libpq takes it from ~/.pgpass (or PGPASSFILE), never from the link.
+    por("connect_timeout", QStringLiteral("10"));
+    por("client_encoding", QStringLiteral("UTF8"));
+    por("application_name", QStringLiteral("tarvoon"));
+    por("options", QStringLiteral("-c DateStyle=ISO,YMD"));
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < chaves.size(); ++i) {
+        k.push_back(chaves[i].constData());
+        v.push_back(valores[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    std::shared_ptr<ServidorPg> s(new ServidorPg(connect));
+    s->con_ = PQconnectdbParams(k.data(), v.data(), 0);
+    if (PQstatus(s->con_) != CONNECTION_OK) {
+        const QString motivo = QString::fromUtf8(PQerrorMessage(s->con_)).trimmed();
+        throw DbError(kErroConexaoFalhou,
+                      fOcultarSenhas(QStringLiteral("Falha na conexão ODBC com '") + d.servidor +
+                                     QStringLiteral("'. ") + motivo),
+                      kOrigem);
+    }
+    // A connection made inside a workspace transaction joins it at its first statement.
+    std::weak_ptr<ServidorPg> fraco = s;
+    const int id = deskdb::registrarParticipante([fraco](int nivel, bool confirmar) {
+        if (auto vivo = fraco.lock()) vivo->concluirTransacao(nivel, confirmar);
+    });
+    s->participante_ = id;
+    r.push_back(s);
+    return s;
+}
+
+void ServidorPg::definirTempoLimite(int segundos) {
+    if (segundos < 0) segundos = 0;
+    if (segundos == tempoLimite_) return;
+    const QByteArray sql = "SET statement_timeout = " + QByteArray::number(segundos * 1000);
+    std::unique_ptr<PGresult, LiberaResultado> r(PQexec(con_, sql.constData()));
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) tempoLimite_ = segundos;
+}
+
+void ServidorPg::sincronizarTransacao() {
+    const int alvo = deskdb::workspace().nivel();
+    while (nivel_ < alvo && conectado()) {
+        const QByteArray sql =
+            nivel_ == 0 ? QByteArray("BEGIN") : "SAVEPOINT tarvo_" + QByteArray::number(nivel_ + 1);
+        std::unique_ptr<PGresult, LiberaResultado> r(PQexec(con_, sql.constData()));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            Resultado falha{std::move(r)};
+            falhar(falha, Rota::Desktop, QString::fromLatin1(sql));
+        }
+        ++nivel_;
+    }
+}
+
+void ServidorPg::concluirTransacao(int nivel, bool confirmar) {
+    if (nivel_ < nivel || !con_) return;
+    QByteArray sql;
+    const QByteArray ponto = "tarvo_" + QByteArray::number(nivel);
+    if (nivel == 1)
+        sql = confirmar ? "COMMIT" : "ROLLBACK";
+    else
+        sql = confirmar ? "RELEASE SAVEPOINT " + ponto
+                        : "ROLLBACK TO SAVEPOINT " + ponto + "; RELEASE SAVEPOINT " + ponto;
+    nivel_ = nivel - 1;
+    // A rollback also takes back the settings made inside the transaction.
+    if (!confirmar) tempoLimite_ = -1;
+    std::unique_ptr<PGresult, LiberaResultado> r(PQexec(con_, sql.constData()));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && confirmar) {
+        Resultado falha{std::move(r)};
+        falhar(falha, Rota::Desktop, QString::fromLatin1(sql));
+    }
+}
+
+void ServidorPg::falhar(Resultado& r, Rota rota, const QString& sql) {
+    QByteArray sqlstate;
+    QString mensagem;
+    if (r.r) {
+        if (const char* s = PQresultErrorField(r.r.get(), PG_DIAG_SQLSTATE)) sqlstate = s;
+        mensagem = QString::fromUtf8(PQresultErrorMessage(r.r.get())).trimmed();
+    }
+    if (mensagem.isEmpty()) mensagem = QString::fromUtf8(PQerrorMessage(con_)).trimmed();
+    if (!conectado()) sqlstate = "08006";
+    const int numero = numeroDeSqlstate(sqlstate, rota);
+    mensagem = fOcultarSenhas(mensagem);
+    erros_.clear();
+    erros_.push_back({numero, QStringLiteral("[PostgreSQL][SQLSTATE ") + QString::fromLatin1(sqlstate) +
+                                  QStringLiteral("] ") + mensagem});
+    QString descricao = mensagem;
+    if (numero == erro::ChaveDuplicada) descricao = descricaoErro(erro::ChaveDuplicada);
+    if (numero == kErroLimiteTamanho) descricao = textoLimiteTamanho();
+    Q_UNUSED(sql);
+    throw DbError(numero, descricao, kOrigem);
+}
+
+ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parametros& parametros,
+                                        int vTimeOut, Rota rota) {
+    erros_.clear();
+    if (!conectado()) {
+        Resultado r;
+        falhar(r, rota, sql);
+    }
+    sincronizarTransacao();
+    definirTempoLimite(vTimeOut);
+
+    int esperados = 0;
+    const QByteArray texto = numerarParametros(sql, &esperados).toUtf8();
+    if (esperados > parametros.size())
+        throw DbError(erro::PoucosParametros, descricaoErro(erro::PoucosParametros));
+    std::vector<std::optional<QByteArray>> textos;
+    std::vector<const char*> valores;
+    std::vector<int> tamanhos, formatos;
+    textos.reserve(esperados);
+    for (int i = 0; i < esperados; ++i) {
+        bool binario = false;
+        textos.push_back(textoParametro(parametros[i], binario));
+        valores.push_back(textos.back() ? textos.back()->constData() : nullptr);
+        tamanhos.push_back(textos.back() ? static_cast<int>(textos.back()->size()) : 0);
+        formatos.push_back(binario ? 1 : 0);
+    }
+
+    // Inside a transaction a failed statement must not doom the rest of it (the original server
+    // keeps the transaction going; importers branch on a duplicate key and go on).
+    const bool protegido = nivel_ > 0;
+    if (protegido) PQclear(PQexec(con_, "SAVEPOINT tarvo_comando"));
+    Resultado r;
+    r.r.reset(PQexecParams(con_, texto.constData(), esperados, nullptr, valores.data(), tamanhos.data(),
+                           formatos.data(), 0));
+    const ExecStatusType status = PQresultStatus(r.r.get());
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (protegido && conectado())
+        PQclear(PQexec(con_, ok ? "RELEASE SAVEPOINT tarvo_comando"
+                                : "ROLLBACK TO SAVEPOINT tarvo_comando; RELEASE SAVEPOINT tarvo_comando"));
+    if (!ok) falhar(r, rota, sql);
+    return r;
+}
+
+int ServidorPg::executar(const QString& sql, const deskdb::Parametros& parametros, int vTimeOut, Rota rota) {
+    Resultado r = rodar(sql, parametros, vTimeOut, rota);
+    return QByteArray(PQcmdTuples(r.r.get())).toInt();
+}
+
+int ServidorPg::executarPassagem(const QString& texto, const deskdb::Parametros& parametros, int vTimeOut) {
+    const Passagem p = traduzirPassagem(texto);
+    const int n = executar(p.corpo, parametros, vTimeOut, Rota::Passagem);
+    for (const auto& tabela : p.identidades) ajustarIdentidade(tabela);
+    return n;
+}
+
+std::unique_ptr<deskdb::Recordset> ServidorPg::consultar(const QString& sql,
+                                                         const deskdb::Parametros& parametros, int vTimeOut,
+                                                         Rota rota, const QString& origem) {
+    Resultado r = rodar(sql, parametros, vTimeOut, rota);
+    PGresult* res = r.r.get();
+    const int colunas = PQnfields(res);
+    const int linhas = PQntuples(res);
+    std::vector<deskdb::CampoDef> campos;
+    for (int c = 0; c < colunas; ++c) campos.push_back(campoDeResultado(res, c));
+    std::vector<std::vector<QVariant>> dados;
+    dados.reserve(linhas);
+    for (int l = 0; l < linhas; ++l) {
+        std::vector<QVariant> linha;
+        linha.reserve(colunas);
+        for (int c = 0; c < colunas; ++c) linha.push_back(valorDeResultado(res, l, c, campos[c].Type));
+        dados.push_back(std::move(linha));
+    }
+    return deskdb::Recordset::deLinhas(origem, std::move(campos), std::move(dados));
+}
+
+void ServidorPg::ajustarIdentidade(const QString& tabela) {
+    const QString nome = ehNomeSimples(tabela) ? tabela : nomeServidor(tabela);
+    Resultado colunas =
+        rodar(QStringLiteral("SELECT a.attrelid::regclass::text, a.attname, quote_ident(a.attname) "
+                             "FROM pg_attribute a WHERE a.attrelid = to_regclass(?) "
+                             "AND a.attidentity <> '' AND NOT a.attisdropped"),
+              {nome}, tempoLimite_ < 0 ? 0 : tempoLimite_, Rota::Passagem);
+    for (int l = 0; l < PQntuples(colunas.r.get()); ++l) {
+        const QString relacao = QString::fromUtf8(PQgetvalue(colunas.r.get(), l, 0));
+        const QString coluna = QString::fromUtf8(PQgetvalue(colunas.r.get(), l, 1));
+        const QString citada = QString::fromUtf8(PQgetvalue(colunas.r.get(), l, 2));
+        // Never lower the identity (the original server only raises its seed past explicit keys);
+        // the catalog gives the names already quoted.
+        rodar(QStringLiteral(
+                  "SELECT setval(s, GREATEST(COALESCE(m, 0), COALESCE(pg_sequence_last_value(s::regclass), "
+                  "0), 1), GREATEST(COALESCE(m, 0), COALESCE(pg_sequence_last_value(s::regclass), 0)) > 0) "
+                  "FROM (SELECT pg_get_serial_sequence(?, ?) AS s, (SELECT max(") +
+                  citada + QStringLiteral(") FROM ") + relacao + QStringLiteral(") AS m) x"),
+              {relacao, coluna}, 0, Rota::Passagem);
+    }
+}
+
+bool ServidorPg::existeTabela(const QString& tabela) {
+    try {
+        Resultado r = rodar(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                                           "ANY (current_schemas(false)) AND lower(table_name) = lower(?)"),
+                            {semColchetes(tabela)}, 10, Rota::Desktop);
+        return PQntuples(r.r.get()) > 0;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool ServidorPg::existeCampo(const QString& tabela, const QString& campo) {
+    try {
+        Resultado r = rodar(QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = "
+                                           "ANY (current_schemas(false)) AND lower(table_name) = lower(?) "
+                                           "AND lower(column_name) = lower(?)"),
+                            {semColchetes(tabela), semColchetes(campo)}, 10, Rota::Desktop);
+        return PQntuples(r.r.get()) > 0;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- front-end file
+
+void pCriarBaseVinculada(const QString& arquivo, const QString& connect) {
+    const DadosConexao d = lerConexao(connect);
+    if (!d.senha.isEmpty())
+        throw DbError(
+            erro::OperacaoNaoPermitida,
+            QStringLiteral("A conexão não pode levar a senha (PWD=). Deixe PWD= vazio e guarde a senha "
+                           "do servidor em ~/.pgpass (modo 0600)."),
+            QStringLiteral("pCriarBaseVinculada"));
+    if (d.base.isEmpty())
+        throw DbError(erro::OperacaoNaoPermitida,
+                      QStringLiteral("A conexão precisa de DATABASE= com o nome da base no servidor."),
+                      QStringLiteral("pCriarBaseVinculada"));
+    if (QFile::exists(arquivo))
+        throw DbError(3204, descricaoErro(3204), QStringLiteral("pCriarBaseVinculada"));
+    auto servidor = ServidorPg::abrir(connect);
+    if (!servidor->existeTabela(QStringLiteral("TABELA_CONFIG")))
+        throw DbError(erro::TabelaEntradaNaoEncontrada,
+                      QStringLiteral("A base '") + d.base +
+                          QStringLiteral("' do servidor não tem a tabela TABELA_CONFIG."),
+                      QStringLiteral("pCriarBaseVinculada"));
+    auto base = deskdb::Database::CreateDatabase(arquivo);
+    base->DefinirVinculo(QStringLiteral("TABELA_CONFIG"), connect, QStringLiteral("TABELA_CONFIG"));
+    base->Close();
+    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace tarvo::servidor

@@ -1,0 +1,130 @@
+#pragma once
+// The server engine: the ERP database on a PostgreSQL server, reached with libpq.
+//
+// The ERP "file" is then a small front-end SQLite file whose TABELA_CONFIG is a link holding the
+// connect string in its key form (ODBC;DRIVER=...;SERVER=host[,port|:port];UID=...;PWD=;DATABASE=...).
+// The password never travels in that string: libpq reads it from ~/.pgpass (or PGPASSFILE), and
+// a PWD in a link is ignored.
+//
+// Statements reach the server by two routes:
+//  - pass-through texts, written for the original server with its wrapper (SET NOCOUNT, SET
+//    LANGUAGE, SET TRANSACTION ISOLATION LEVEL, SET IDENTITY_INSERT, SELECT @@RowCount, TOP n,
+//    [brackets]); the wrapper is translated and one statement is sent;
+//  - desktop-dialect texts (what would run "through the linked tables": #dates#, TRUE/FALSE,
+//    [T]![C], &, ISNULL(x), TOP n, "strings"), translated to PostgreSQL.
+// Values from outside always travel as parameters ("?" in the text, $n on the wire).
+// Bits are smallint 0/1, currency numeric(19,4), dates timestamp without time zone; results come
+// back as the desktop engine's recordsets give them (dates as day serials, currency as double).
+
+#include "db/deskdb.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct pg_conn;
+
+namespace tarvo::servidor {
+
+// The parts of a link's connect string. Keys are found without regard to case; a missing key is "".
+struct DadosConexao {
+    QString servidor;  // host name, address or socket folder, without the port
+    QString porta;     // from "host,port" or "host:port"; "" for the default
+    QString usuario;
+    QString base;
+    QString senha;  // what the link carries in PWD= (never used to connect)
+};
+DadosConexao lerConexao(const QString& connect);
+
+// Which caller's error numbers a failure must carry: a duplicate key is 3022 for the callers that
+// run desktop-dialect statements and 2601 (the server's own number) for pass-through callers.
+enum class Rota { Passagem, Desktop };
+
+// A pass-through text without its wrapper.
+struct Passagem {
+    QString corpo;                 // the one statement for the server, in PostgreSQL
+    QStringList identidades;       // tables named by SET IDENTITY_INSERT ... ON (in order)
+    bool contarRegistros = false;  // the text asked for @@RowCount
+};
+Passagem traduzirPassagem(const QString& texto);
+// A desktop-dialect statement in PostgreSQL.
+QString traduzirDesktop(const QString& texto);
+// "?" outside literals and quoted names becomes $1, $2, ...
+QString numerarParametros(const QString& texto, int* quantidade = nullptr);
+
+// The number a SQLSTATE stands for on the given route (10054 for a lost connection, 1205 for a
+// deadlock, the size-limit number, 2601/3022 for a duplicate key, 3146 otherwise).
+int numeroDeSqlstate(const QByteArray& sqlstate, Rota rota);
+inline constexpr int kErroLimiteTamanho = 1105;
+inline constexpr int kErroConexaoFalhou = 3151;
+inline constexpr int kErroConexaoPerdida = 10054;
+inline constexpr int kErroDuplicadoServidor = 2601;
+inline constexpr int kErroVitimaImpasse = 1205;
+QString textoLimiteTamanho();
+
+// One entry of the engine's error list (what Func_Get_Error_DAO shows).
+struct ErroServidor {
+    int numero = 0;
+    QString descricao;
+};
+
+class ServidorPg {
+  public:
+    // The connection for a link (one per connect string per process, so a helper that opens the
+    // ERP inside an importer's transaction joins it). A connection found broken is made again.
+    // Raises 3151 when the server cannot be reached.
+    static std::shared_ptr<ServidorPg> abrir(const QString& connect);
+
+    ~ServidorPg();
+    ServidorPg(const ServidorPg&) = delete;
+    ServidorPg& operator=(const ServidorPg&) = delete;
+
+    // Runs one action statement (already in PostgreSQL, "?" for the parameters); returns the rows
+    // it touched. vTimeOut in seconds, 0 without limit.
+    int executar(const QString& sql, const deskdb::Parametros& parametros, int vTimeOut, Rota rota);
+    // A pass-through text: translated, run, and, when it had SET IDENTITY_INSERT, the identity of
+    // each named table is moved past the keys written explicitly.
+    int executarPassagem(const QString& texto, const deskdb::Parametros& parametros, int vTimeOut);
+    // A read-only snapshot of a query's rows.
+    std::unique_ptr<deskdb::Recordset> consultar(const QString& sql, const deskdb::Parametros& parametros,
+                                                 int vTimeOut, Rota rota, const QString& origem);
+    // Moves the identity of a table past its largest key (after explicit keys were inserted).
+    void ajustarIdentidade(const QString& tabela);
+
+    bool existeTabela(const QString& tabela);
+    bool existeCampo(const QString& tabela, const QString& campo);
+
+    // Transactions follow the desktop engine's default workspace: a statement inside a workspace
+    // transaction begins one here first; the workspace's commit and rollback reach this connection.
+    void sincronizarTransacao();
+    void concluirTransacao(int nivel, bool confirmar);
+
+    const std::vector<ErroServidor>& erros() const { return erros_; }
+    void limparErros() { erros_.clear(); }
+    QString connect() const { return connect_; }
+    bool conectado() const;
+    pg_conn* handle() const { return con_; }
+
+  private:
+    explicit ServidorPg(QString connect);
+    struct Resultado;
+    Resultado rodar(const QString& sql, const deskdb::Parametros& parametros, int vTimeOut, Rota rota);
+    void definirTempoLimite(int segundos);
+    [[noreturn]] void falhar(Resultado& r, Rota rota, const QString& sql);
+
+    QString connect_;
+    pg_conn* con_ = nullptr;
+    int tempoLimite_ = -1;
+    int nivel_ = 0;
+    int participante_ = -1;  // registration with the workspace's transactions
+    std::vector<ErroServidor> erros_;
+};
+
+// Creates the front-end file of a server ERP database: a new SQLite file whose TABELA_CONFIG is a
+// link with the connect string. Refuses a connect string that carries a password (error 3001) or
+// an existing file (3204); checks that the server answers and holds TABELA_CONFIG.
+void pCriarBaseVinculada(const QString& arquivo, const QString& connect);
+
+}  // namespace tarvo::servidor

@@ -1,0 +1,124 @@
+// The server engine's pure pieces: the link's connect string, the pass-through wrapper and the
+// desktop dialect in PostgreSQL, parameter numbering and the error numbers of SQLSTATEs.
+
+#include "db/servidor_pg.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo::servidor {
+namespace {
+
+TEST(ConexaoServidor, ChavesDoLinkEPortaNoServidor) {
+    struct Caso {
+        const char* connect;
+        const char* servidor;
+        const char* porta;
+        const char* usuario;
+        const char* base;
+        const char* senha;
+    };
+    const Caso casos[] = {
+        {"ODBC;DRIVER=SQL Server;SERVER=SRV1;UID=sa;PWD=;DATABASE=ERP", "SRV1", "", "sa", "ERP", ""},
+        {"ODBC;DRIVER=PostgreSQL;SERVER=127.0.0.1,5433;UID=tarvo;PWD=;DATABASE=erp", "127.0.0.1", "5433",
+         "tarvo", "erp", ""},
+        {"ODBC;SERVER=db.local:6543;uid=loja;database=erp_loja", "db.local", "6543", "loja", "erp_loja", ""},
+        {"ODBC;SERVER=/run/postgresql;DATABASE=erp", "/run/postgresql", "", "", "erp", ""},
+        {"ODBC;DRIVER=x;SERVER=h;UID=u;PWD=abc;DATABASE=d", "h", "", "u", "d", "abc"},
+        {"ODBC;DRIVER=x", "", "", "", "", ""},
+    };
+    for (const auto& c : casos) {
+        const DadosConexao d = lerConexao(QString::fromUtf8(c.connect));
+        EXPECT_EQ(d.servidor, QString::fromUtf8(c.servidor)) << c.connect;
+        EXPECT_EQ(d.porta, QString::fromUtf8(c.porta)) << c.connect;
+        EXPECT_EQ(d.usuario, QString::fromUtf8(c.usuario)) << c.connect;
+        EXPECT_EQ(d.base, QString::fromUtf8(c.base)) << c.connect;
+        EXPECT_EQ(d.senha, QString::fromUtf8(c.senha)) << c.connect;
+    }
+}
+
+TEST(TraducaoPassagem, EnvoltorioSaiEOCorpoFicaNoDialetoDoServidor) {
+    struct Caso {
+        QString texto;
+        QString corpo;
+        QStringList identidades;
+        bool contar;
+    };
+    const QString crlf = QStringLiteral("\r\n");
+    const Caso casos[] = {
+        // The wrapper of an action statement, with the language line.
+        {" SET LANGUAGE 'English' " + crlf + " SET NOCOUNT ON " + crlf +
+             "UPDATE TABELA_PRO SET DESCRICAO = 'SET NOCOUNT ON' WHERE CODIGO = 'A'" + crlf +
+             " SELECT @@RowCount AS RegistroAfetados ",
+         "UPDATE TABELA_PRO SET DESCRICAO = 'SET NOCOUNT ON' WHERE CODIGO = 'A'",
+         {},
+         true},
+        // Explicit keys: both IDENTITY_INSERT lines go, the table is remembered.
+        {" SET NOCOUNT ON " + crlf + "SET IDENTITY_INSERT TABELA_OPER ON" + crlf +
+             "INSERT INTO TABELA_OPER (CODIGO, NOME) VALUES (7, 'X')" + crlf +
+             "SET IDENTITY_INSERT TABELA_OPER OFF" + crlf + " SELECT @@RowCount AS RegistroAfetados ",
+         "INSERT INTO TABELA_OPER (CODIGO, NOME) VALUES (7, 'X')",
+         {"TABELA_OPER"},
+         true},
+        // A read-only query's wrapper; TOP becomes LIMIT, brackets go, a name with a blank is quoted.
+        {" SET LANGUAGE 'English' " + crlf + "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED" + crlf +
+             "SELECT TOP 5 [CODIGO], [Nome Livre] FROM [TABELA_PRO] ORDER BY CODIGO;",
+         "SELECT CODIGO, \"nome livre\" FROM TABELA_PRO ORDER BY CODIGO LIMIT 5",
+         {},
+         false},
+        // The server's own functions.
+        {"SELECT ISNULL(SALDO, 0), GETDATE(), LEN(NOME) FROM TABELA_CLI WHERE ATIVO = TRUE",
+         "SELECT COALESCE(SALDO, 0), LOCALTIMESTAMP(0), LENGTH(NOME) FROM TABELA_CLI WHERE ATIVO = 1",
+         {},
+         false},
+        // Text inside literals is never touched, "?" neither.
+        {"SELECT 'TOP 3 [x] GETDATE()' FROM T WHERE A = ?",
+         "SELECT 'TOP 3 [x] GETDATE()' FROM T WHERE A = ?",
+         {},
+         false},
+    };
+    for (const auto& c : casos) {
+        const Passagem p = traduzirPassagem(c.texto);
+        EXPECT_EQ(p.corpo, c.corpo) << qPrintable(c.texto);
+        EXPECT_EQ(p.identidades, c.identidades) << qPrintable(c.texto);
+        EXPECT_EQ(p.contarRegistros, c.contar) << qPrintable(c.texto);
+    }
+}
+
+TEST(TraducaoDesktop, DialetoDoArquivoNoServidor) {
+    const std::pair<QString, QString> casos[] = {
+        {"SELECT * FROM TABELA_PRO WHERE DATA_ATUALIZADO > #03/05/2024 14:07:09# AND SITUACAO = TRUE",
+         "SELECT * FROM TABELA_PRO WHERE DATA_ATUALIZADO > TIMESTAMP '2024-03-05 14:07:09' AND SITUACAO = 1"},
+        {"SELECT DISTINCTROW TOP 2 [TABELA_PRO]![CODIGO] & \"-\" & UCASE(DESCRICAO) FROM TABELA_PRO",
+         "SELECT DISTINCT TABELA_PRO.CODIGO || '-' || UPPER(DESCRICAO) FROM TABELA_PRO LIMIT 2"},
+        {"DELETE FROM T WHERE ISNULL(MID(A, 1, 2)) OR NOT ISNULL(B)",
+         "DELETE FROM T WHERE ((MID_(A, 1, 2)) IS NULL) OR NOT ((B) IS NULL)"},
+        {"UPDATE T SET D = NOW(), E = DATE(), F = 'it''s \"x\"' WHERE G <> FALSE",
+         "UPDATE T SET D = LOCALTIMESTAMP(0), E = CURRENT_DATE, F = 'it''s \"x\"' WHERE G <> 0"},
+    };
+    for (const auto& [jet, pg] : casos) {
+        QString esperado = pg;
+        esperado.replace(QStringLiteral("MID_("), QStringLiteral("SUBSTR("));
+        EXPECT_EQ(traduzirDesktop(jet), esperado) << qPrintable(jet);
+    }
+}
+
+TEST(TraducaoDesktop, ParametrosNumeradosForaDosLiterais) {
+    int n = 0;
+    EXPECT_EQ(numerarParametros("INSERT INTO T (A, B, C) VALUES (?, '?', ?)", &n),
+              QStringLiteral("INSERT INTO T (A, B, C) VALUES ($1, '?', $2)"));
+    EXPECT_EQ(n, 2);
+}
+
+TEST(ErrosServidor, NumerosQueOsChamadoresTestam) {
+    EXPECT_EQ(numeroDeSqlstate("23505", Rota::Passagem), 2601);
+    EXPECT_EQ(numeroDeSqlstate("23505", Rota::Desktop), 3022);
+    EXPECT_EQ(numeroDeSqlstate("40P01", Rota::Passagem), 1205);
+    EXPECT_EQ(numeroDeSqlstate("08006", Rota::Desktop), 10054);
+    EXPECT_EQ(numeroDeSqlstate("57P01", Rota::Passagem), 10054);
+    EXPECT_EQ(numeroDeSqlstate("53100", Rota::Passagem), kErroLimiteTamanho);
+    EXPECT_EQ(numeroDeSqlstate("42P01", Rota::Passagem), 3146);
+    EXPECT_EQ(numeroDeSqlstate("", Rota::Desktop), 3146);
+}
+
+}  // namespace
+}  // namespace tarvo::servidor

@@ -1,0 +1,252 @@
+#include "servers/servidor_pg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <libpq-fe.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace tarvo::teste {
+
+namespace {
+
+int portaLivre() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    int porta = 0;
+    socklen_t n = sizeof a;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        porta = ntohs(a.sin_port);
+    ::close(s);
+    return porta;
+}
+
+QString pastaBinarios() {
+    if (QFile::exists(QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl")))
+        return QStringLiteral("/usr/lib/postgresql/15/bin");
+    // Another major version of the same packaging.
+    const QDir raiz(QStringLiteral("/usr/lib/postgresql"));
+    for (const QString& v : raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+        if (QFile::exists(raiz.filePath(v + QStringLiteral("/bin/pg_ctl"))))
+            return raiz.filePath(v + QStringLiteral("/bin"));
+    return {};
+}
+
+// Gives the server's account the whole folder (it runs initdb and the server inside it).
+bool entregarPasta(const QString& pasta, uid_t uid, gid_t gid) {
+    std::error_code ec;
+    if (::chown(pasta.toLocal8Bit().constData(), uid, gid) != 0) return false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(pasta.toStdString(), ec))
+        if (::chown(e.path().c_str(), uid, gid) != 0) return false;
+    return !ec;
+}
+
+struct Conexao {
+    PGconn* c = nullptr;
+    ~Conexao() {
+        if (c) PQfinish(c);
+    }
+};
+
+}  // namespace
+
+ServidorPostgres::ServidorPostgres() : root_(::geteuid() == 0) {}
+
+ServidorPostgres::~ServidorPostgres() {
+    parar();
+}
+
+bool ServidorPostgres::rodar(const QString& programa, const QStringList& argumentos, int esperaMs) {
+    QProcess p;
+    QStringList args = argumentos;
+    QString executavel = bin_ + QLatin1Char('/') + programa;
+    if (root_) {
+        args =
+            QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), executavel} +
+            argumentos;
+        executavel = QStringLiteral("runuser");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(pasta_.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(executavel, args);
+    if (!p.waitForStarted(10000)) {
+        erro_ =
+            QStringLiteral("não foi possível iniciar ") + executavel + QStringLiteral(": ") + p.errorString();
+        return false;
+    }
+    p.waitForFinished(esperaMs);
+    const QString saida = QString::fromLocal8Bit(p.readAll());
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(2000);
+        erro_ = programa + QStringLiteral(" não terminou a tempo: ") + saida;
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        erro_ = programa + QStringLiteral(" falhou (") + QString::number(p.exitCode()) +
+                QStringLiteral("): ") + saida;
+        return false;
+    }
+    return true;
+}
+
+bool ServidorPostgres::iniciar() {
+    if (ativo_) return true;
+    erro_.clear();
+    bin_ = pastaBinarios();
+    if (bin_.isEmpty()) {
+        erro_ = QStringLiteral(
+            "PostgreSQL não está instalado (/usr/lib/postgresql/*/bin/pg_ctl); rode scripts/setup");
+        return false;
+    }
+    if (!pasta_.isValid()) {
+        erro_ = QStringLiteral("pasta temporária indisponível");
+        return false;
+    }
+    const QString dados = pasta_.path() + QStringLiteral("/dados");
+    const QString soquete = pasta_.path() + QStringLiteral("/soquete");
+    QDir().mkpath(soquete);
+    if (root_) {
+        const passwd* pw = ::getpwnam("postgres");
+        if (!pw) {
+            erro_ =
+                QStringLiteral("a conta 'postgres' não existe (o PostgreSQL se recusa a rodar como root)");
+            return false;
+        }
+        if (!entregarPasta(pasta_.path(), pw->pw_uid, pw->pw_gid)) {
+            erro_ = QStringLiteral("não foi possível entregar a pasta temporária à conta 'postgres'");
+            return false;
+        }
+    }
+    if (!rodar(QStringLiteral("initdb"),
+               {QStringLiteral("-D"), dados, QStringLiteral("-U"), QStringLiteral("tarvo"),
+                QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
+               120000))
+        return false;
+
+    // "loja" must give a password on loopback; everyone else is trusted.
+    {
+        QFile hba(dados + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            erro_ = QStringLiteral("não foi possível escrever pg_hba.conf");
+            return false;
+        }
+        hba.write(
+            "local all all trust\n"
+            "host all loja 127.0.0.1/32 scram-sha-256\n"
+            "host all all 127.0.0.1/32 trust\n");
+    }
+    if (root_) {
+        const passwd* pw = ::getpwnam("postgres");
+        entregarPasta(pasta_.path(), pw->pw_uid, pw->pw_gid);
+    }
+
+    // A port taken between the probe and the start makes the start fail: try a few.
+    for (int tentativa = 0; tentativa < 4 && !ativo_; ++tentativa) {
+        porta_ = portaLivre();
+        const QString opcoes = QStringLiteral(
+                                   "-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                                   "-c full_page_writes=off -c synchronous_commit=off -c max_connections=40")
+                                   .arg(porta_)
+                                   .arg(soquete);
+        ativo_ = rodar(
+            QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), dados, QStringLiteral("-l"),
+             pasta_.path() + QStringLiteral("/servidor.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+             QStringLiteral("60"), QStringLiteral("-o"), opcoes, QStringLiteral("start")},
+            90000);
+    }
+    if (!ativo_) {
+        QFile log(pasta_.path() + QStringLiteral("/servidor.log"));
+        if (log.open(QIODevice::ReadOnly))
+            erro_ += QStringLiteral("\n") + QString::fromUtf8(log.readAll().right(2000));
+        return false;
+    }
+    if (!executar(QStringLiteral("postgres"), QStringLiteral("CREATE ROLE loja LOGIN PASSWORD 'segredo'"))) {
+        parar();
+        return false;
+    }
+    return true;
+}
+
+void ServidorPostgres::parar() {
+    if (!ativo_) return;
+    ativo_ = false;
+    const QString erroAntes = erro_;
+    rodar(QStringLiteral("pg_ctl"),
+          {QStringLiteral("-D"), pasta_.path() + QStringLiteral("/dados"), QStringLiteral("-m"),
+           QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+          60000);
+    erro_ = erroAntes;
+}
+
+QString ServidorPostgres::connect(const QString& base, const QString& usuario) const {
+    return QStringLiteral("ODBC;DRIVER=PostgreSQL;SERVER=127.0.0.1,%1;UID=%2;PWD=;DATABASE=%3")
+        .arg(porta_)
+        .arg(usuario, base);
+}
+
+bool ServidorPostgres::executar(const QString& base, const QString& sql) {
+    Conexao c;
+    const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 user=tarvo dbname=%2 connect_timeout=10")
+                                .arg(porta_)
+                                .arg(base)
+                                .toUtf8();
+    c.c = PQconnectdb(info.constData());
+    if (PQstatus(c.c) != CONNECTION_OK) {
+        erro_ = QString::fromUtf8(PQerrorMessage(c.c));
+        return false;
+    }
+    PGresult* r = PQexec(c.c, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(r);
+    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY;
+    if (!ok) erro_ = QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    return ok;
+}
+
+bool ServidorPostgres::criarBase(const QString& nome, const QString& modelo) {
+    QString sql = QStringLiteral("CREATE DATABASE ") + nome;
+    if (!modelo.isEmpty()) sql += QStringLiteral(" TEMPLATE ") + modelo;
+    return executar(QStringLiteral("postgres"), sql);
+}
+
+bool ServidorPostgres::derrubarConexoes(const QString& base) {
+    return executar(
+        QStringLiteral("postgres"),
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '") + base +
+            QStringLiteral("' AND pid <> pg_backend_pid()"));
+}
+
+ServidorPostgres& ServidorPostgres::compartilhado() {
+    static ServidorPostgres* servidor = [] {
+        auto* s = new ServidorPostgres;
+        s->iniciar();
+        // Stopped while the application still exists (QProcess needs it).
+        qAddPostRoutine([] { compartilhado().parar(); });
+        return s;
+    }();
+    return *servidor;
+}
+
+}  // namespace tarvo::teste
