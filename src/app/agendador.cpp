@@ -182,6 +182,7 @@ void Agendador::pFecharTickComErro(long numero, const QString& descricao, const 
     pProcessarEventos();
     pGravarHistorico(0, 0, 0, false, QString());
     principal().pAlterarStatus(kConexaoPendente);
+    definirSituacaoUltimoCiclo(kConexaoPendente);
     habilitar(true);
     prompt().cursorEspera(false);
     m.vTransmitindo = false;

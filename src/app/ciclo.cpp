@@ -204,6 +204,9 @@ bool executarPassos(long vCodigoLog, int vRetransmitir, bool& vEnviar, const Con
 int fSituacaoUltimoCiclo() {
     return situacaoUltimoCiclo();
 }
+void definirSituacaoUltimoCiclo(int vSituacao) {
+    situacaoUltimoCiclo() = vSituacao;
+}
 
 QString fLinhaErroGeral(long vNumero, const QString& vDescricao, const QString& vOrigem) {
     return QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3) (GERAL). ###")
@@ -288,6 +291,7 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
     EstadoMotor& m = motor();
     if (m.vTransmitindo) return;
 
+    situacaoUltimoCiclo() = -1;
     m.vLogPendenteGravado = false;
     prompt().cursorEspera(true);
     m.vDataReferencia = fDataReferenciaEnvio();
@@ -309,7 +313,6 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
     fExecutarAteConseguir(QStringLiteral("UPDATE TABELA_CONFIG SET CON_LOG = TRUE"));
     historico().limpar();
     m.vTransmitindo = true;
-    situacaoUltimoCiclo() = -1;
 
     const ConfigMotor cfg = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
     pGravarHistorico(0, 0, 0, true, fVersaoOnLine());

@@ -19,6 +19,8 @@ void pTransmitir(long vCodigoLog, int vRetransmitir);
 // The final status of the last cycle (0 "Conexão Ativa", 1 "Conexão Ativa (Pendente)",
 // 3 "Sem Conexão"); -1 before the first cycle or when the cycle did not run.
 int fSituacaoUltimoCiclo();
+// Recorded by the scheduler when a tick ended through its error closing (status 1).
+void definirSituacaoUltimoCiclo(int vSituacao);
 
 // fDataReferenciaEnvio: the cut-off date of this cycle's packages.
 double fDataReferenciaEnvio();

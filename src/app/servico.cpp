@@ -45,6 +45,7 @@ bool instalarSinais() {
 
 Inicio iniciarSemJanelas() {
     definirServicos(fServicosReais());
+    pRegistrarFamilias();
     pRegistrarLote();
     ligarHistoricoSaidaPadrao();
     OpcoesInicio opcoes;

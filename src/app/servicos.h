@@ -138,5 +138,8 @@ void definirServicos(ServicosMotor s);
 // The services bound to the real rooms: OnLine.mdb and the ERP handle of the store, the FTP or
 // folder transport, the package names, intake and package database.
 ServicosMotor fServicosReais();
+// Plugs the builders and importers of the exchange rooms into the family flow (once, after the
+// services are bound).
+void pRegistrarFamilias();
 
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "app/registro_lote.h"
 #include "app/servicos.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
@@ -15,6 +16,7 @@
 #include "transport/modulo_ftp.h"
 #include "transport/nomes_pacote.h"
 #include "transport/pacote_banco.h"
+#include "transport/respostas.h"
 
 namespace tarvo {
 
@@ -71,6 +73,16 @@ void fCopiarParametrosTransporte() {
     moduloFTP().definirParametros(p);
 }
 
+// Re-establishes a lost FTP connection before a remote operation and tells whether one is up.
+// The transport's operations reconnect on their own too, but must not be reached without a
+// session once the reconnection failed (the server is down).
+bool fConexaoDisponivel() {
+    ModuloFTP& m = moduloFTP();
+    if (m.fModoOffLine()) return true;
+    m.pReconectarFTP();
+    return m.conexaoAberta();
+}
+
 }  // namespace
 
 ServicosMotor fServicosReais() {
@@ -99,19 +111,23 @@ ServicosMotor fServicosReais() {
         return r;
     };
     s.pDesconectarFTP = [] { moduloFTP().pDesconectarFTP(); };
-    s.fListarArquivosFTP = [] { return moduloFTP().fListarArquivosFTP(false); };
+    s.fListarArquivosFTP = [] { return fConexaoDisponivel() && moduloFTP().fListarArquivosFTP(false); };
     s.fExisteArquivoFTP = [](const QString& n) { return moduloFTP().fExisteArquivoFTP(n); };
     s.fExisteParteArquivoFTP = [](const QString& t) { return moduloFTP().fExisteParteArquivoFTP(t); };
     s.fReceberArquivoFTP = [](const QString& r, const QString& l) {
-        return moduloFTP().fReceberArquivoFTP(r, l);
+        return fConexaoDisponivel() && moduloFTP().fReceberArquivoFTP(r, l);
     };
     s.fEnviarArquivoFTP = [](const QString& r, const QString& l) {
-        return moduloFTP().fEnviarArquivoFTP(r, l);
+        return fConexaoDisponivel() && moduloFTP().fEnviarArquivoFTP(r, l);
     };
-    s.fExcluirArquivoFTP = [](const QString& r) { return moduloFTP().fExcluirArquivoFTP(r, false); };
+    s.fExcluirArquivoFTP = [](const QString& r) {
+        return fConexaoDisponivel() && moduloFTP().fExcluirArquivoFTP(r, false);
+    };
 
     s.pLimparPastasLocais = [] { pLimparPastasLocais(); };
     s.pExcluirRespostas = [](const QString& t) { pExcluirRespostas(t); };
+    s.pReenviarDefeituosos = [](const QString& t) { pReenviarDefeituosos(t); };
+    s.pEnviarRespostaDefeito = [](const QString& a, const QString& d) { pEnviarRespostaDefeito(a, d); };
     s.fArquivosDeletar = [](const QString& t) { return fCortarNomes(fArquivosDeletar(t), t); };
     s.fArquivosReceber = [](const QString& t, const QString& ignoradas) {
         return fCortarNomes(fArquivosReceber(t, ignoradas), t);
@@ -134,6 +150,10 @@ ServicosMotor fServicosReais() {
             std::exit(codigo);
     };
     return s;
+}
+
+void pRegistrarFamilias() {
+    pRegistrarLote();
 }
 
 }  // namespace tarvo

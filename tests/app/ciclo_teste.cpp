@@ -1,0 +1,266 @@
+// Transmission cycles of units sharing one exchange folder (folder mode) or one FTP account.
+#include <QDir>
+#include <QRegularExpression>
+
+#include "app/agendador.h"
+#include "app/log_pendente.h"
+#include "common/arquivos.h"
+#include "common/datas.h"
+#include "rede_teste.h"
+#include "servers/servidor_ftp.h"
+
+namespace tarvo::teste {
+namespace {
+
+const QStringList kCodigosLote = {"01020000", "02020000"};
+
+int contar(const QStringList& nomes, const QString& padrao) {
+    const QRegularExpression re("^" + padrao + "$");
+    return static_cast<int>(
+        std::count_if(nomes.begin(), nomes.end(), [&](const QString& n) { return re.match(n).hasMatch(); }));
+}
+
+// A batch builder that puts one row into the package, and an importer that counts its packages.
+struct LoteDeTeste {
+    int importados = 0;
+    bool falharImportacao = false;
+    std::function<void()> aoImportar;
+
+    void instalar() {
+        GanchosFamilia& g = ganchosFamilia(Familia::Lote);
+        g.construcao = {{"Inserindo CADASTROS no arquivo de envio do Lote...",
+                         "01020000",
+                         {},
+                         [](const ContextoPacote& ctx) {
+                             auto b = deskdb::Database::OpenDatabase(ctx.arquivoMdb);
+                             b->Execute("CREATE TABLE TABELA_PRODUTO (CODIGO TEXT(20), DESCRICAO TEXT(50))");
+                             b->Execute("INSERT INTO TABELA_PRODUTO VALUES ('1', 'CAFE')");
+                             b->Close();
+                             return true;
+                         }}};
+        g.importacoes = {{"CADASTROS...", "02020000", {}, [this](const ContextoPacote&) {
+                              if (aoImportar) aoImportar();
+                              if (falharImportacao) return false;
+                              ++importados;
+                              return true;
+                          }}};
+        g.limparMarcas = [](const ContextoPacote&) { return true; };
+    }
+};
+
+class CicloPastaTeste : public RedeTeste {};
+
+TEST_F(CicloPastaTeste, CicloSemNadaAFazerTerminaConexaoAtiva) {
+    criarUnidade(1, kCodigosLote);
+    criarUnidade(2, kCodigosLote);
+    EXPECT_EQ(ciclo(2), 0);
+    for (const char* linha : {"Não há arquivos a apagar.", "Não há arquivos a receber.",
+                              "Não há arquivos a enviar.", ">>> LOTES <<<", "Fechando Conexão... Ok",
+                              ">>> FIM DA TRANSMISSÃO <<<", "VERSÃO ON-LINE: 1.00.00", "VERSÃO TARVO: "})
+        EXPECT_EQ(vezes(linha), 1) << linha;
+    // Folder mode is one pass; no other family is switched on.
+    EXPECT_EQ(vezes("====================####===================="), 0);
+    EXPECT_EQ(vezes(">>> ESTOQUE <<<"), 0);
+    EXPECT_EQ(principal_->textoStatus(), "Conexão Ativa");
+    EXPECT_FALSE(valorOnLine("SELECT CON_LOG FROM TABELA_CONFIG").toBool());
+    EXPECT_EQ(valorOnLine("SELECT CON_ULTIMO_ENVIO FROM TABELA_CONFIG").toDouble(), Date());
+    EXPECT_FALSE(fExisteArquivo(pastas().vPastaSistema + "LOGTEMP.TXT"));
+    EXPECT_FALSE(motor().vTransmitindo);
+}
+
+TEST_F(CicloPastaTeste, LoteViajaEERespondidoEDepoisApagado) {
+    for (int u : {1, 2, 3}) criarUnidade(u, kCodigosLote);
+    LoteDeTeste lote;
+    lote.instalar();
+
+    EXPECT_EQ(ciclo(2), 0);
+    EXPECT_EQ(contar(arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 1) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Enviando o arquivo "), 1);
+
+    ganchosFamilia(Familia::Lote).construcao.clear();  // the others have nothing to send
+    EXPECT_EQ(ciclo(1), 0);
+    EXPECT_EQ(lote.importados, 1);
+    EXPECT_EQ(vezes("Enviando o arquivo resposta para a unidade "), 1) << qPrintable(texto_);
+    EXPECT_EQ(ciclo(3), 0);
+    EXPECT_EQ(lote.importados, 2);
+    EXPECT_EQ(contar(arquivosTroca(), "0[13]02-LOTE\\d{8}\\.TXT"), 2);
+
+    // Every addressee answered: the sender deletes its package and both responses.
+    EXPECT_EQ(ciclo(2), 0);
+    EXPECT_EQ(vezes("de resposta da unidade"), 2) << qPrintable(texto_);
+    EXPECT_EQ(contar(arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 0);
+    EXPECT_EQ(contar(arquivosTroca(), "0[13]02-LOTE\\d{8}\\.TXT"), 0);
+    // Nothing is received twice.
+    EXPECT_EQ(ciclo(1), 0);
+    EXPECT_EQ(lote.importados, 2);
+}
+
+TEST_F(CicloPastaTeste, PastaDeTrocaInacessivelESemConexaoEGuardaOCorte) {
+    criarUnidade(2, kCodigosLote, {"vOffLine=1", "vPasta=" + troca_.arquivo("nao-existe")});
+    usar(2);
+    executarOnLine("UPDATE TABELA_CONFIG SET CON_ULTIMO_ENVIO = ?", {Date() - 10});
+    EXPECT_EQ(ciclo(2), 3);
+    EXPECT_EQ(principal_->textoStatus(), "Sem Conexão");
+    EXPECT_EQ(vezes(">>> LOTES <<<"), 0);
+    // Nothing was sent: the cut-off date must not move, or the changes of the outage stay behind.
+    EXPECT_EQ(valorOnLine("SELECT CON_ULTIMO_ENVIO FROM TABELA_CONFIG").toDouble(), Date() - 10);
+    EXPECT_FALSE(valorOnLine("SELECT CON_LOG FROM TABELA_CONFIG").toBool());
+}
+
+TEST_F(CicloPastaTeste, DataDeReferenciaDoEnvio) {
+    criarUnidade(2, kCodigosLote);
+    usar(2);
+    const double hoje = Date();
+    struct Caso {
+        QVariant ultimo;
+        double esperado;
+    };
+    // vPeriodo is 1 day.
+    const Caso casos[] = {
+        {QVariant(), hoje - 1}, {hoje, hoje - 1}, {hoje - 3, hoje - 3}, {hoje - 1, hoje - 1}};
+    for (const Caso& c : casos) {
+        executarOnLine("UPDATE TABELA_CONFIG SET CON_ULTIMO_ENVIO = ?", {c.ultimo});
+        EXPECT_EQ(fDataReferenciaEnvio(), c.esperado);
+    }
+    // The clock is behind the last cycle: the reference clock decides, or today when it is silent.
+    executarOnLine("UPDATE TABELA_CONFIG SET CON_ULTIMO_ENVIO = ?", {hoje + 2});
+    std::vector<std::pair<int, int>> perguntas;
+    servicos().fDataHoraInternet = [&](int fonte, int tempo) {
+        perguntas.push_back({fonte, tempo});
+        return fonte == 2 && tempo == 5 ? hoje + 5.25 : 0.0;
+    };
+    EXPECT_EQ(fDataReferenciaEnvio(), hoje + 4);
+    EXPECT_EQ(perguntas, (std::vector<std::pair<int, int>>{{1, 1}, {1, 5}, {1, 10}, {2, 1}, {2, 5}}));
+    servicos().fDataHoraInternet = [](int, int) { return 0.0; };
+    EXPECT_EQ(fDataReferenciaEnvio(), hoje - 1);
+}
+
+TEST_F(CicloPastaTeste, HistoricoDeCicloInterrompidoVaiUmaVezSo) {
+    criarUnidade(2, kCodigosLote);
+    usar(2);
+    // What a process killed in the middle of a cycle leaves behind.
+    const QString logTemp = pastas().vPastaSistema + "LOGTEMP.TXT";
+    pGravarArquivoTexto(logTemp,
+                        "05/03/2024 10:00:00   VERSÃO ON-LINE: 1.00.00\r\n\r\n   \r\nRECEBER LOTES\r\n");
+    executarOnLine("UPDATE TABELA_CONFIG SET CON_LOG = TRUE");
+
+    EXPECT_EQ(ciclo(2), 0);
+    const QStringList enviados = arquivosTroca().filter(QRegularExpression("^02-LOGTEMP\\d{12}\\.TXT$"));
+    ASSERT_EQ(enviados.size(), 1) << qPrintable(arquivosTroca().join(' '));
+    EXPECT_TRUE(QString::fromUtf8(QFile(troca_.arquivo(enviados[0])).exists() ? "ok" : "").size());
+    EXPECT_FALSE(fExisteArquivo(pastas().vPastaEnviados + enviados[0]));
+    EXPECT_TRUE(prompt_->mensagens.isEmpty());
+
+    // A second interruption in the same run is not uploaded again.
+    QFile::remove(troca_.arquivo(enviados[0]));
+    pGravarArquivoTexto(logTemp, "05/03/2024 10:05:00   VERSÃO ON-LINE: 1.00.00\r\nRECEBER LOTES\r\n");
+    executarOnLine("UPDATE TABELA_CONFIG SET CON_LOG = TRUE");
+    EXPECT_EQ(ciclo(2), 0);
+    EXPECT_TRUE(arquivosTroca().filter("LOGTEMP").isEmpty());
+}
+
+// ---- FTP ---------------------------------------------------------------------------------------
+
+class CicloFtpTeste : public RedeTeste {
+  protected:
+    void SetUp() override {
+        RedeTeste::SetUp();
+        ASSERT_TRUE(servidor_.iniciar());
+    }
+    QStringList ftp(const QString& primario, const QString& secundario) {
+        return {"vOffLine=0",      "vPasta=TESTE",       "vRemoteHost1=" + primario,
+                "vUserName1=loja", "vPassWord1=segredo", "vRemoteHost2=" + secundario,
+                "vUserName2=loja", "vPassWord2=segredo"};
+    }
+    QString inativo() const { return QString("127.0.0.1:%1").arg(ServidorFTP::portaLivre()); }
+    QStringList arquivosServidor() const {
+        return QDir(servidor_.pastaLoja()).entryList(QDir::Files, QDir::Name);
+    }
+    ServidorFTP servidor_;
+};
+
+TEST_F(CicloFtpTeste, PrimarioEOSecundarioRodamDuasPassagens) {
+    criarUnidade(2, kCodigosLote, ftp(servidor_.host(), servidor_.host()));
+    EXPECT_EQ(ciclo(2), 0);
+    EXPECT_EQ(vezes("====================####===================="), 1);
+    // The second pass runs the families only when the server lists a tagged name: none here.
+    EXPECT_EQ(vezes(">>> LOTES <<<"), 1);
+    EXPECT_EQ(principal_->textoStatus(), "Conexão Ativa");
+}
+
+TEST_F(CicloFtpTeste, PrimarioForaSecundarioNoArRodaUmaPassagem) {
+    criarUnidade(2, kCodigosLote, ftp(inativo(), servidor_.host()));
+    EXPECT_EQ(ciclo(2), 0);
+    EXPECT_EQ(vezes("====================####===================="), 0);
+    EXPECT_EQ(vezes(">>> LOTES <<<"), 1) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Não há arquivos a enviar."), 1);
+}
+
+TEST_F(CicloFtpTeste, AmbosForaDaoSemConexao) {
+    criarUnidade(2, kCodigosLote, ftp(inativo(), inativo()));
+    EXPECT_EQ(ciclo(2), 3);
+    EXPECT_EQ(principal_->textoStatus(), "Sem Conexão");
+    EXPECT_EQ(vezes(">>> LOTES <<<"), 0);
+}
+
+TEST_F(CicloFtpTeste, QuedaNoMeioDaFamiliaDeixaUmaPendenciaQueOProximoTickResolve) {
+    const QStringList codigos = {"01020000", "02020000", "01010000", "02010000"};
+    criarUnidade(3, codigos, ftp(servidor_.host(), servidor_.host()));
+    criarUnidade(2, codigos, ftp(servidor_.host(), servidor_.host()));
+    LoteDeTeste lote;
+    lote.instalar();
+    EXPECT_EQ(ciclo(3), 0);  // unit 3 leaves a batch for unit 2
+    ganchosFamilia(Familia::Lote).construcao.clear();
+
+    // The server goes down while unit 2 imports that batch.
+    lote.falharImportacao = true;
+    lote.aoImportar = [this] { servidor_.parar(); };
+    EXPECT_EQ(ciclo(2), 1);
+    EXPECT_EQ(principal_->textoStatus(), "Conexão Ativa (Pendente)");
+    EXPECT_EQ(vezes("CADASTROS... Falhou"), 1) << qPrintable(texto_);
+    EXPECT_GE(vezes("Operação abortada."), 1);
+    ASSERT_EQ(fQuantidadeEntradasLog(), 1);
+    const auto entrada = fLogPendenteMaisNovo();
+    ASSERT_TRUE(entrada);
+    EXPECT_EQ(entrada->LOG_TRANSMISSAO, 2);
+    EXPECT_EQ(entrada->LOG_PENDENCIAS, 1);
+
+    // The server is back: the next tick re-runs only the batch family and closes the entry.
+    ASSERT_TRUE(servidor_.reiniciar());
+    lote.falharImportacao = false;
+    lote.aoImportar = {};
+    usar(2);
+    definirRelogio([] { return QDateTime(QDate::currentDate(), QTime(10, 0)); });
+    Agendador agendador;
+    agendador.habilitar(true);
+    agendador.Timer1().stop();
+    agendador.pTick();
+    texto_ = historico().texto();
+    EXPECT_EQ(fSituacaoUltimoCiclo(), 0);
+    // Only the batch family runs (in both passes: the second lists the batch's response).
+    EXPECT_GE(vezes(">>> LOTES <<<"), 1) << qPrintable(texto_);
+    EXPECT_EQ(vezes(">>> ESTOQUE <<<"), 0);
+    EXPECT_EQ(lote.importados, 1);
+    const auto fechada = fLerEntradaLog(entrada->LOG_COD);
+    ASSERT_TRUE(fechada);
+    EXPECT_FALSE(fechada->LOG_ESTAPENDENTE);
+    EXPECT_TRUE(fechada->LOG_HISTORICO.contains(fSeparadorLog()));
+    EXPECT_FALSE(fLogPendenteMaisNovo());
+}
+
+TEST_F(CicloFtpTeste, FalhaComAConexaoNoArSoRelataOErro) {
+    criarUnidade(2, kCodigosLote, ftp(servidor_.host(), servidor_.host()));
+    usar(2);
+    ASSERT_EQ(servicos().fConectarFTP(1, "TESTE"), 1);
+    historico().limpar();
+    pTransmitirLog(0, true, "historia", 2, 3021);
+    EXPECT_TRUE(historico().texto().contains("### PENDÊNCIA DO SISTEMA. Erro 3021. ###"));
+    EXPECT_EQ(fQuantidadeEntradasLog(), 0);
+    historico().limpar();
+    pTransmitirLog(0, true, "historia", 2, 0);
+    EXPECT_FALSE(historico().texto().contains("PENDÊNCIA"));
+    EXPECT_EQ(fQuantidadeEntradasLog(), 0);
+}
+
+}  // namespace
+}  // namespace tarvo::teste

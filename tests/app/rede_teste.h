@@ -1,0 +1,157 @@
+#pragma once
+// Units of a small network for the engine tests: each unit has its own program folder with an
+// OnLine.mdb made by the installation code and an ERP database of the reference schema; all of
+// them exchange through one shared folder (folder mode) or one FTP account. The engine's state
+// is process-wide, so the fixture switches the process from one unit to another before each run.
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "app/ciclo.h"
+#include "app/familias.h"
+#include "app/instalacao.h"
+#include "app/motor.h"
+#include "app/servicos.h"
+#include "common/ajustes.h"
+#include "common/historico.h"
+#include "common/pastas.h"
+#include "common/principal.h"
+#include "common/prompt.h"
+#include "common/relogio.h"
+#include "db/deskdb.h"
+#include "fixtures/erp.h"
+#include "store/base_online.h"
+#include "store/config_online.h"
+#include "support/pasta_temporaria.h"
+#include "transport/modulo_ftp.h"
+
+namespace tarvo::teste {
+
+class PromptGravado : public IUserPrompt {
+  public:
+    Resposta mensagem(const QString& texto, Botoes, Icone, const QString&) override {
+        mensagens << texto;
+        return Resposta::Ok;
+    }
+    void cursorEspera(bool) override {}
+    QStringList mensagens;
+};
+
+struct UnidadeRede {
+    int codigo = 0;
+    PastaTemporaria pasta;
+    QString erp;
+    EstadoMotor estado;  // the engine state of this unit between its runs
+};
+
+class RedeTeste : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        definirAjustes(Ajustes::padrao());
+        definirPrompt(prompt_);
+        limparGanchosFamilias();
+    }
+    void TearDown() override {
+        pLiberarConfiguracoes();
+        reiniciarModuloFTP();
+        limparGanchosFamilias();
+        definirServicos({});
+        definirPrincipal(nullptr);
+        definirPrompt(nullptr);
+        definirRelogio({});
+        historico().limpar();
+    }
+
+    // A unit of the network: unit 1 is the matrix (the concentrator); every unit exchanges with
+    // all the others. pares: further --set pairs (the exchange folder is set by the fixture).
+    UnidadeRede& criarUnidade(int codigo, const QStringList& codigos, const QStringList& pares = {}) {
+        auto u = std::make_unique<UnidadeRede>();
+        u->codigo = codigo;
+        definirPastaSistema(u->pasta.caminho());
+        pLiberarConfiguracoes();
+        QString erro;
+        EXPECT_EQ(fInstalarIniciar(erro), 0) << qPrintable(erro);
+        u->erp = criarBaseErp(u->pasta.caminho(), true);
+        {
+            auto b = deskdb::Database::OpenDatabase(u->erp);
+            b->Execute("UPDATE TABELA_CONFIG SET MINHA_UN = ?", {codigo});
+            b->Close();
+        }
+        QStringList definicoes = {"vLocalBaseTarvo=" + u->erp, "vIntervalo=5", "vPeriodo=1",
+                                  "vTempoEspera=5"};
+        if (pares.isEmpty())
+            definicoes << "vOffLine=1"
+                       << "vPasta=" + troca_.caminho();
+        definicoes << pares;
+        EXPECT_EQ(fInstalarDefinir(definicoes, {}, erro), 0) << qPrintable(erro);
+        QStringList ligadas;
+        for (int outra : {1, 2, 3})
+            if (outra != codigo) ligadas << QString("%1=1").arg(outra);
+        EXPECT_EQ(fInstalarUnidades(ligadas, erro), 0) << qPrintable(erro);
+        QStringList marcados;
+        for (const QString& c : codigos) marcados << c + "=1";
+        if (!marcados.isEmpty()) {
+            EXPECT_EQ(fInstalarCodigos(marcados, erro), 0) << qPrintable(erro);
+        }
+        pLiberarConfiguracoes();
+        unidades_[codigo] = std::move(u);
+        return *unidades_[codigo];
+    }
+
+    // Makes the process that unit: its folder, its configuration, a fresh connection, its state.
+    void usar(int codigo) {
+        if (atual_ && unidades_.count(atual_)) unidades_[atual_]->estado = motor();
+        UnidadeRede& u = *unidades_.at(codigo);
+        pLiberarConfiguracoes();
+        reiniciarModuloFTP();
+        definirPastaSistema(u.pasta.caminho());
+        definirAjustes(Ajustes::padrao());
+        ServicosMotor s = fServicosReais();
+        s.encerrarProcesso = [this](int c) { encerrado_ = c; };
+        definirServicos(std::move(s));
+        definirPrincipal(principal_ = std::make_shared<PrincipalSemJanela>());
+        motor() = u.estado;
+        motor().vConfigurado = true;
+        atual_ = codigo;
+    }
+
+    // One cycle of a unit, as the Executar button runs it; the final status.
+    int ciclo(int codigo, long vCodigoLog = 0, int vRetransmitir = 0) {
+        usar(codigo);
+        pTransmitir(vCodigoLog, vRetransmitir);
+        texto_ = historico().texto();
+        return fSituacaoUltimoCiclo();
+    }
+
+    std::shared_ptr<deskdb::Database> online() { return fAbrirBaseOnLineDireto(); }
+    QVariant valorOnLine(const QString& sql) {
+        auto b = online();
+        auto rs = b->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot);
+        const QVariant v = rs->Eof() ? QVariant() : rs->Fields(0).Value();
+        rs->Close();
+        b->Close();
+        return v;
+    }
+    void executarOnLine(const QString& sql, const deskdb::Parametros& p = {}) {
+        auto b = online();
+        b->Execute(sql, p);
+        b->Close();
+    }
+    QStringList arquivosTroca() const { return QDir(troca_.caminho()).entryList(QDir::Files, QDir::Name); }
+    int vezes(const QString& trecho) const { return texto_.count(trecho); }
+
+    PastaTemporaria troca_;
+    std::map<int, std::unique_ptr<UnidadeRede>> unidades_;
+    std::shared_ptr<PromptGravado> prompt_ = std::make_shared<PromptGravado>();
+    std::shared_ptr<PrincipalSemJanela> principal_;
+    int atual_ = 0;
+    int encerrado_ = -1;
+    QString texto_;
+};
+
+}  // namespace tarvo::teste
