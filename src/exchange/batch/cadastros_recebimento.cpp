@@ -540,9 +540,7 @@ class Importador {
             if (produto && (c_.minimo || c_.maximo))
                 pAtualizarMinimoMaximo(erp_, codigo, c_.minimo ? numero(val(p, iMin)) : -1,
                                        c_.maximo ? numero(val(p, iMax)) : -1);
-            if (produto && ce_)
-                pAtualizarControleProduto(erp_, codigo, c_.remetente, c_.enviaProdutos,
-                                          verdadeiro(val(p, iSituacao)));
+            if (produto && ce_) atualizarControle(codigo, verdadeiro(val(p, iSituacao)));
             pumpEventos(++n);
         }
     }
@@ -603,6 +601,41 @@ class Importador {
                 false, true, 270);
     }
 
+    // pAtualizarControleProduto through a seek on the control table's code index, writing the
+    // sender's column only when it changes (the same outcome, without a query per product).
+    void atualizarControle(const QString& codigo, bool situacao) {
+        if (!controle_ && !semIndiceControle_) {
+            const QString t = QStringLiteral("TABELA_CONTROLE_PRO_UN");
+            for (const deskdb::IndiceDef& i : erp_.BancoDados->TableDefs(t).Indexes)
+                if (i.Fields.size() == 1 && i.Fields.front().compare("CODIGO", Qt::CaseInsensitive) == 0) {
+                    controle_ = erp_.BancoDados->OpenRecordset(t, deskdb::TipoRecordset::Table);
+                    controle_->setIndex(i.Name);
+                    iUnidadeControle_ = controle_->indiceCampo(QStringLiteral("UN%1").arg(c_.remetente));
+                    break;
+                }
+            semIndiceControle_ = !controle_;
+        }
+        if (!controle_) {
+            pAtualizarControleProduto(erp_, codigo, c_.remetente, c_.enviaProdutos, situacao);
+            return;
+        }
+        controle_->Seek(QStringLiteral("="), codigo);
+        if (controle_->NoMatch()) {
+            pAtualizarControleProduto(erp_, codigo, c_.remetente, c_.enviaProdutos, situacao);
+            return;
+        }
+        if (iUnidadeControle_ < 0) return;
+        if (verdadeiro(controle_->Fields(iUnidadeControle_).Value()) != situacao) {
+            controle_->Edit();
+            controle_->Fields(iUnidadeControle_).setValue(situacao);
+            controle_->Update();
+        }
+        if (c_.enviaProdutos && situacao)
+            erp_.COMANDO_Executar(
+                QStringLiteral("UPDATE Tabela_Pro SET Data_Atualizado = ? WHERE Codigo = ?"),
+                {Date(), codigo}, true, false, true, 270);
+    }
+
     static QStringList colunas(deskdb::Database& banco, const QString& tabela) {
         QStringList r;
         for (const deskdb::CampoDef& f : banco.TableDefs(tabela).Fields) r << f.Name;
@@ -616,6 +649,9 @@ class Importador {
     bool cp_ = false;
     bool ce_ = false;
     QHash<QString, bool> liberados_;
+    std::unique_ptr<deskdb::Recordset> controle_;
+    bool semIndiceControle_ = false;
+    int iUnidadeControle_ = -1;
 };
 
 // The sending unit is in the first two characters of the package name; a name without them (the

@@ -58,6 +58,7 @@ PlanoCopia::PlanoCopia(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino) 
     }
     // Only a recordset opened on the table itself carries the table's name; one opened from a
     // query carries the query text and never matches.
+    hoje_ = Date();
     const QString tabela = vDestino.Name().toUpper();
     dataZep_ = vDestino.Type() == deskdb::TipoRecordset::Table && fTabelaComDataZEP(tabela);
     iDataZep_ = destino.indexOf(QStringLiteral("DATA_ZEP"));
@@ -97,12 +98,12 @@ bool PlanoCopia::copiar(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino,
                 vDestino.Fields(atual->destino).setValue(0);
         }
         atual = nullptr;
-        if (dataZep_ && iDataZep_ >= 0) vDestino.Fields(iDataZep_).setValue(Date());
+        if (dataZep_ && iDataZep_ >= 0) vDestino.Fields(iDataZep_).setValue(hoje_);
         if (produto_) {
             for (int i : calculos_)
                 if (vazio(vDestino.Fields(i).Value())) vDestino.Fields(i).setValue(QStringLiteral("P"));
             if (iDataWeb_ >= 0 && vazio(vDestino.Fields(iDataWeb_).Value()))
-                vDestino.Fields(iDataWeb_).setValue(Date());
+                vDestino.Fields(iDataWeb_).setValue(hoje_);
         }
         return true;
     } catch (const DbError& e) {

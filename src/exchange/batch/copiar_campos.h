@@ -51,6 +51,7 @@ class PlanoCopia {
     bool produto_ = false;       // destination is TABELA_PRO
     std::vector<int> calculos_;  // CALCULO_*_ENTRADA of TABELA_PRO
     int iDataWeb_ = -1;
+    double hoje_ = 0;  // the day of the import (one clock reading per plan)
 };
 
 // fCopiarCampos (vOrigem, vDestino, vExcluir, vNaoNulos): one record, pairing made on the spot.
