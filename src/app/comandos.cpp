@@ -1,6 +1,7 @@
 #include "app/comandos.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "app/servico.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
+#include "db/servidor_pg.h"
 
 namespace tarvo {
 
@@ -44,10 +46,25 @@ int fExecutarInstalacao(const LinhaComando& lc) {
     return 0;
 }
 
+// --link-erp FILE CONNECT: the front-end file of an ERP database on a server. It needs neither the
+// program folder nor the settings.
+int fLigarErp(const LinhaComando& lc) {
+    if (lc.argumentos.size() != 2) return falhar("uso: tarvoon --link-erp ARQUIVO CONEXAO");
+    const QString arquivo = QFileInfo(lc.argumentos.at(0)).absoluteFilePath();
+    try {
+        servidor::pCriarBaseVinculada(arquivo, lc.argumentos.at(1));
+    } catch (const DbError& e) {
+        return falhar(fOcultarSenhas(e.descricao));
+    }
+    std::printf("%s\n", qPrintable("Arquivo do ERP ligado ao servidor: " + arquivo));
+    return 0;
+}
+
 }  // namespace
 
 int fExecutarComando(const LinhaComando& lc, int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (lc.modo == LinhaComando::Modo::LigarErp) return fLigarErp(lc);
     definirPastaSistema(lc.pasta);
     const Ajustes& a = carregarAjustes(lc.pasta);
     if (const QString problema = validarAjustes(a); !problema.isEmpty()) return falhar(problema);

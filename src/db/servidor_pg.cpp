@@ -770,8 +770,8 @@ void pCriarBaseVinculada(const QString& arquivo, const QString& connect) {
     if (!d.senha.isEmpty())
         throw DbError(
             erro::OperacaoNaoPermitida,
-            QStringLiteral("A conexão não pode levar a senha (PWD=). Deixe PWD= vazio e guarde a senha "
-                           "do servidor em ~/.pgpass (modo 0600)."),
+            QStringLiteral("A conexão não pode levar a senha do servidor: deixe a chave PWD vazia e guarde a "
+                           "senha em ~/.pgpass (modo 0600)."),
             QStringLiteral("pCriarBaseVinculada"));
     if (d.base.isEmpty())
         throw DbError(erro::OperacaoNaoPermitida,

@@ -385,6 +385,8 @@ TEST_F(SoServidor, VinculoRecusaSenhaNoConnect) {
         ADD_FAILURE() << "a password in the link must be refused";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.descricao.contains(QStringLiteral("~/.pgpass")));
+        // The message must survive the password mask that every shown text goes through.
+        EXPECT_EQ(fOcultarSenhas(e.descricao), e.descricao);
         EXPECT_FALSE(e.descricao.contains(QStringLiteral("segredo")));
     }
     EXPECT_FALSE(QFile::exists(arquivo));
