@@ -65,7 +65,10 @@ struct Conexao {
 
 }  // namespace
 
-ServidorPostgres::ServidorPostgres() : root_(::geteuid() == 0) {}
+ServidorPostgres::ServidorPostgres()
+    : pasta_(::geteuid() == 0 ? std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarvo-pg-XXXXXX"))
+                              : std::make_unique<QTemporaryDir>()),
+      root_(::geteuid() == 0) {}
 
 ServidorPostgres::~ServidorPostgres() {
     parar();
@@ -85,7 +88,7 @@ bool ServidorPostgres::rodar(const QString& programa, const QStringList& argumen
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     p.setProcessEnvironment(env);
-    p.setWorkingDirectory(pasta_.path());
+    p.setWorkingDirectory(pasta_->path());
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(executavel, args);
     if (!p.waitForStarted(10000)) {
@@ -118,12 +121,12 @@ bool ServidorPostgres::iniciar() {
             "PostgreSQL não está instalado (/usr/lib/postgresql/*/bin/pg_ctl); rode scripts/setup");
         return false;
     }
-    if (!pasta_.isValid()) {
+    if (!pasta_->isValid()) {
         erro_ = QStringLiteral("pasta temporária indisponível");
         return false;
     }
-    const QString dados = pasta_.path() + QStringLiteral("/dados");
-    const QString soquete = pasta_.path() + QStringLiteral("/soquete");
+    const QString dados = pasta_->path() + QStringLiteral("/dados");
+    const QString soquete = pasta_->path() + QStringLiteral("/soquete");
     QDir().mkpath(soquete);
     if (root_) {
         const passwd* pw = ::getpwnam("postgres");
@@ -132,7 +135,7 @@ bool ServidorPostgres::iniciar() {
                 QStringLiteral("a conta 'postgres' não existe (o PostgreSQL se recusa a rodar como root)");
             return false;
         }
-        if (!entregarPasta(pasta_.path(), pw->pw_uid, pw->pw_gid)) {
+        if (!entregarPasta(pasta_->path(), pw->pw_uid, pw->pw_gid)) {
             erro_ = QStringLiteral("não foi possível entregar a pasta temporária à conta 'postgres'");
             return false;
         }
@@ -158,7 +161,7 @@ bool ServidorPostgres::iniciar() {
     }
     if (root_) {
         const passwd* pw = ::getpwnam("postgres");
-        entregarPasta(pasta_.path(), pw->pw_uid, pw->pw_gid);
+        entregarPasta(pasta_->path(), pw->pw_uid, pw->pw_gid);
     }
 
     // A port taken between the probe and the start makes the start fail: try a few.
@@ -172,12 +175,12 @@ bool ServidorPostgres::iniciar() {
         ativo_ = rodar(
             QStringLiteral("pg_ctl"),
             {QStringLiteral("-D"), dados, QStringLiteral("-l"),
-             pasta_.path() + QStringLiteral("/servidor.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+             pasta_->path() + QStringLiteral("/servidor.log"), QStringLiteral("-w"), QStringLiteral("-t"),
              QStringLiteral("60"), QStringLiteral("-o"), opcoes, QStringLiteral("start")},
             90000);
     }
     if (!ativo_) {
-        QFile log(pasta_.path() + QStringLiteral("/servidor.log"));
+        QFile log(pasta_->path() + QStringLiteral("/servidor.log"));
         if (log.open(QIODevice::ReadOnly))
             erro_ += QStringLiteral("\n") + QString::fromUtf8(log.readAll().right(2000));
         return false;
@@ -194,7 +197,7 @@ void ServidorPostgres::parar() {
     ativo_ = false;
     const QString erroAntes = erro_;
     rodar(QStringLiteral("pg_ctl"),
-          {QStringLiteral("-D"), pasta_.path() + QStringLiteral("/dados"), QStringLiteral("-m"),
+          {QStringLiteral("-D"), pasta_->path() + QStringLiteral("/dados"), QStringLiteral("-m"),
            QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
           60000);
     erro_ = erroAntes;

@@ -45,7 +45,8 @@ class ServidorPostgres {
   private:
     bool rodar(const QString& programa, const QStringList& argumentos, int esperaMs);
 
-    QTemporaryDir pasta_;
+    // Under root the folder lies in /tmp itself, so the server's account can reach it whatever TMPDIR says.
+    std::unique_ptr<QTemporaryDir> pasta_;
     QString bin_;
     int porta_ = 0;
     bool ativo_ = false;
