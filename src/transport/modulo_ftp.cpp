@@ -264,6 +264,9 @@ bool ModuloFTP::executar(Requisicao& r) {
 }
 
 QString ModuloFTP::urlPasta(const QString& pasta) const {
+    // Without a session (a reconnection that failed) there is no address; the operation that asked
+    // for one fails in executar(), which refuses to run without a session.
+    if (!sessao_) return QString();
     QString url = QStringLiteral("ftp://") + sessao_->host + '/';
     // An absolute folder starts from the server root ("%2F" is libcurl's way to say "CWD /").
     if (pasta.startsWith('/')) url += QStringLiteral("%2F/");

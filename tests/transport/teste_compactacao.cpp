@@ -82,7 +82,7 @@ TEST(Zip, IdaEVoltaComUmMembroNivel3) {
 TEST(Zip, MembroComPastaVaiDireto) {
     PastaTemporaria p;
     p.escrever("destino/.keep", "");
-    for (const QByteArray nome :
+    for (const QByteArray& nome :
          {QByteArray("../../x.MDB"), QByteArray("/etc/x.MDB"), QByteArray("a\\b\\x.MDB")}) {
         criarZip(p.arquivo("caminho.zip"), {{nome, "conteudo"}});
         ASSERT_TRUE(fDeszipar(p.arquivo("caminho.zip"), p.arquivo("destino/01-LOTE00000001.MDB")))

@@ -189,6 +189,19 @@ TEST_F(ModuloFTPTeste, ReconectaDepoisQueOServidorReinicia) {
     EXPECT_EQ(m.vEstConexao, 1);
 }
 
+TEST_F(ModuloFTPTeste, ServidorQueNaoVoltaFazAsOperacoesFalharemSemQuebrar) {
+    ServidorFTP s;
+    ASSERT_TRUE(s.iniciar());
+    ModuloFTP m;
+    conectar(m, s);
+    s.parar();
+    // The reconnection fails and leaves no session: every later operation must fail cleanly.
+    EXPECT_FALSE(m.fListarArquivosFTP(false));
+    EXPECT_FALSE(m.fListarArquivosFTP(false));
+    PastaTemporaria p;
+    EXPECT_FALSE(m.fEnviarArquivoFTP("01-LOTE00010000.ZIP", p.escrever("01-LOTE00010000.ZIP", "abc")));
+}
+
 TEST_F(ModuloFTPTeste, EnviarSobreNomeExistenteReceberRenomearExcluir) {
     ServidorFTP s;
     ASSERT_TRUE(s.iniciar());
