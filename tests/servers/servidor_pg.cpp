@@ -241,15 +241,21 @@ bool ServidorPostgres::derrubarConexoes(const QString& base) {
             QStringLiteral("' AND pid <> pg_backend_pid()"));
 }
 
+namespace {
+ServidorPostgres* servidorCompartilhado = nullptr;
+}
+
 ServidorPostgres& ServidorPostgres::compartilhado() {
-    static ServidorPostgres* servidor = [] {
-        auto* s = new ServidorPostgres;
-        s->iniciar();
-        // Stopped while the application still exists (QProcess needs it).
-        qAddPostRoutine([] { compartilhado().parar(); });
-        return s;
-    }();
-    return *servidor;
+    if (!servidorCompartilhado) {
+        servidorCompartilhado = new ServidorPostgres;
+        servidorCompartilhado->iniciar();
+        // Stopped and its folder removed while the application still exists (QProcess needs it).
+        qAddPostRoutine([] {
+            delete servidorCompartilhado;
+            servidorCompartilhado = nullptr;
+        });
+    }
+    return *servidorCompartilhado;
 }
 
 }  // namespace tarvo::teste
