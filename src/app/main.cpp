@@ -7,6 +7,9 @@
 
 #include "app/comandos.h"
 #include "app/linha_comando.h"
+#ifdef TARVO_COM_JANELAS
+#include "ui/programa.h"
+#endif
 
 int main(int argc, char** argv) {
     QStringList args;
@@ -30,5 +33,9 @@ int main(int argc, char** argv) {
     } else {
         lc->pasta = QDir(lc->pasta).absolutePath();
     }
+#ifdef TARVO_COM_JANELAS
+    if (lc->modo == tarvo::LinhaComando::Modo::Janelas)
+        return tarvo::fExecutarProgramaComJanelas(argc, argv, lc->pasta);
+#endif
     return tarvo::fExecutarComando(*lc, argc, argv);
 }

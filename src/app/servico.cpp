@@ -13,7 +13,6 @@
 #include "app/ciclo.h"
 #include "app/inicializacao.h"
 #include "app/motor.h"
-#include "app/registro_lote.h"
 #include "app/servicos.h"
 #include "common/historico.h"
 
@@ -46,7 +45,6 @@ bool instalarSinais() {
 Inicio iniciarSemJanelas() {
     definirServicos(fServicosReais());
     pRegistrarFamilias();
-    pRegistrarLote();
     ligarHistoricoSaidaPadrao();
     OpcoesInicio opcoes;
     opcoes.comJanelas = false;
