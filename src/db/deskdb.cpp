@@ -238,6 +238,15 @@ std::optional<double> numeroDeTexto(QString s) {
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+// The number written into a numeric column: text is parsed (blank text is Null, anything else
+// that is not a number is a type mismatch), other values convert directly.
+std::optional<double> numeroParaColuna(const QVariant& v, bool texto) {
+    if (!texto) return v.toDouble();
+    if (const auto n = numeroDeTexto(v.toString())) return n;
+    if (v.toString().trimmed().isEmpty()) return std::nullopt;
+    lancar(erro::TipoIncompativel);
+}
+
 bool ehInteiro(TipoCampo t) {
     return t == TipoCampo::Byte || t == TipoCampo::Integer || t == TipoCampo::Long;
 }
@@ -284,34 +293,16 @@ QVariant converterParaTipo(const QVariant& v, TipoCampo tipo) {
         case TipoCampo::Byte:
         case TipoCampo::Integer:
         case TipoCampo::Long: {
-            double d = 0;
-            if (texto) {
-                const auto n = numeroDeTexto(v.toString());
-                if (!n) {
-                    if (v.toString().trimmed().isEmpty()) return {};
-                    lancar(erro::TipoIncompativel);
-                }
-                d = *n;
-            } else {
-                d = v.toDouble();
-            }
-            return static_cast<qlonglong>(std::nearbyint(d));
+            const auto d = numeroParaColuna(v, texto);
+            if (!d) return {};
+            return static_cast<qlonglong>(std::nearbyint(*d));
         }
         case TipoCampo::Currency:
         case TipoCampo::Single:
         case TipoCampo::Double: {
-            double d = 0;
-            if (texto) {
-                const auto n = numeroDeTexto(v.toString());
-                if (!n) {
-                    if (v.toString().trimmed().isEmpty()) return {};
-                    lancar(erro::TipoIncompativel);
-                }
-                d = *n;
-            } else {
-                d = v.toDouble();
-            }
-            if (tipo == TipoCampo::Currency) d = Money::deDouble(d).paraDouble();
+            const auto n = numeroParaColuna(v, texto);
+            if (!n) return {};
+            const double d = tipo == TipoCampo::Currency ? Money::deDouble(*n).paraDouble() : *n;
             return d;
         }
         case TipoCampo::Text:
