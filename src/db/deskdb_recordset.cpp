@@ -70,6 +70,44 @@ struct Recordset::Impl {
         return listaCamposPronta;
     }
 
+    // Statement texts of a recordset, built once per set of written columns (UPDATE/INSERT) and per
+    // comparison and key width (Seek): a seek-and-edit loop over a wide table otherwise spends most
+    // of its time quoting and joining column names.
+    struct TextoEscrita {
+        std::vector<bool> colunas;
+        bool insercao = false;
+        QString sql;
+    };
+    std::vector<TextoEscrita> textosEscrita;
+    QString textoLeituraNova;  // read-back of an added row
+    struct TextoSeek {
+        QString op;
+        int n = 0;
+        QString sql;
+        std::vector<int> camposChave;
+    };
+    std::vector<TextoSeek> textosSeek;
+
+    const QString& textoEscrita(bool insercao) {
+        for (const auto& t : textosEscrita)
+            if (t.insercao == insercao && t.colunas == alterado) return t.sql;
+        if (textosEscrita.size() >= 16) textosEscrita.clear();
+        QStringList cols;
+        for (size_t i = 0; i < campos.size(); ++i)
+            if (alterado[i]) cols << citar(campos[i].nome);
+        QString sql;
+        if (insercao) {
+            sql = "INSERT INTO " + citar(tabela);
+            sql += cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                                  : " (" + cols.join(", ") + ") VALUES (" +
+                                        QString("?, ").repeated(cols.size()).chopped(2) + ")";
+        } else if (!cols.isEmpty()) {
+            sql = "UPDATE " + citar(tabela) + " SET " + cols.join(" = ?, ") + " = ? WHERE rowid = ?";
+        }
+        textosEscrita.push_back({alterado, insercao, std::move(sql)});
+        return textosEscrita.back().sql;
+    }
+
     QString ordem() const {
         if (camposIndice.isEmpty()) return QStringLiteral("rowid");
         QStringList l;
@@ -159,6 +197,9 @@ void preencherCampos(Recordset::Impl& d, sqlite3_stmt* st, int primeira) {
     const int n = sqlite3_column_count(st);
     d.campos.clear();
     d.listaCamposTamanho = static_cast<size_t>(-1);
+    d.textosEscrita.clear();
+    d.textoLeituraNova.clear();
+    d.textosSeek.clear();
     for (int i = primeira; i < n; ++i) {
         InfoCampo f;
         f.nome = QString::fromUtf8(sqlite3_column_name(st, i));
@@ -448,24 +489,14 @@ void Recordset::Update() {
     if (d.modo == Impl::Modo::Nenhum) lancar(3020);
     Conexao& c = d.con();
     c.sincronizarTransacao();
-    QStringList cols;
-    Parametros valores;
-    std::vector<int> indices;
-    for (size_t i = 0; i < d.campos.size(); ++i) {
-        if (!d.alterado[i]) continue;
-        cols << citar(d.campos[i].nome);
-        indices.push_back(static_cast<int>(i));
-    }
     auto vincularValores = [&](sqlite3_stmt* st) {
         int k = 1;
-        for (int i : indices) vincular(st, k++, d.buffer[i], d.campos[i].tipo, d.campos[i].conhecido);
+        for (size_t i = 0; i < d.campos.size(); ++i)
+            if (d.alterado[i]) vincular(st, k++, d.buffer[i], d.campos[i].tipo, d.campos[i].conhecido);
         return k;
     };
     if (d.modo == Impl::Modo::Adicionando) {
-        QString sql = "INSERT INTO " + citar(d.tabela);
-        sql += cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                              : " (" + cols.join(", ") + ") VALUES (" +
-                                    QString("?, ").repeated(cols.size()).chopped(2) + ")";
+        const QString& sql = d.textoEscrita(true);
         Comando st = c.preparar(sql);
         vincularValores(st);
         const int rc = sqlite3_step(st);
@@ -473,8 +504,10 @@ void Recordset::Update() {
         Linha nova;
         nova.rowid = sqlite3_last_insert_rowid(c.db);
         // Read the row back so defaults and counters show.
-        Comando ler =
-            c.preparar("SELECT " + d.listaCampos() + " FROM " + citar(d.tabela) + " WHERE rowid = ?");
+        if (d.textoLeituraNova.isEmpty())
+            d.textoLeituraNova =
+                "SELECT " + d.listaCampos() + " FROM " + citar(d.tabela) + " WHERE rowid = ?";
+        Comando ler = c.preparar(d.textoLeituraNova);
         sqlite3_bind_int64(ler, 1, nova.rowid);
         if (sqlite3_step(ler) == SQLITE_ROW)
             d.lerLinha(ler, nova, 0);
@@ -484,20 +517,20 @@ void Recordset::Update() {
     } else {
         Linha* l = d.atual();
         if (!l) lancar(erro::SemRegistroAtual);
-        if (!cols.isEmpty()) {
-            QStringList sets;
-            for (const QString& col : cols) sets << col + " = ?";
-            const QString sql = "UPDATE " + citar(d.tabela) + " SET " + sets.join(", ") + " WHERE rowid = ?";
+        const QString& sql = d.textoEscrita(false);
+        if (!sql.isEmpty()) {
             Comando st = c.preparar(sql);
             const int k = vincularValores(st);
             sqlite3_bind_int64(st, k, l->rowid);
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc, sql);
-            for (int i : indices) {
-                QVariant v = d.buffer[i];
+            // The buffer is not read again after the update: its values move into the row.
+            for (size_t i = 0; i < d.campos.size(); ++i) {
+                if (!d.alterado[i]) continue;
+                QVariant& v = d.buffer[i];
                 if (d.campos[i].tipo == TipoCampo::Boolean && v.isValid() && !v.isNull())
                     v = v.toLongLong() != 0 || v.toBool();
-                l->v[i] = v;
+                l->v[i] = std::move(v);
             }
         }
     }
@@ -531,6 +564,7 @@ void Recordset::setIndex(const QString& indice) {
     for (const auto& i : def.Indexes) {
         if (i.Name.compare(indice, Qt::CaseInsensitive) != 0) continue;
         d.camposIndice = i.Fields;
+        d.textosSeek.clear();
         indice_ = i.Name;
         if (d.carregado) {
             const qint64 alvo = d.atual() ? d.atual()->rowid : 0;
@@ -552,46 +586,56 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
     if (!(op == "=" || op == ">=" || op == ">" || op == "<=" || op == "<")) lancar(3001);
     const int n = std::min<int>(chaves.size(), d.camposIndice.size());
     if (n == 0) lancar(3001);
-    QStringList onde;
-    QStringList ordem;
-    std::vector<int> camposChave;
-    for (int i = 0; i < n; ++i) {
-        QString f = d.camposIndice[i];
-        if (f.startsWith('-')) f = f.mid(1);
-        const QString col = citar(f);
-        camposChave.push_back(indiceCampo(f));
-        onde << col;
-        ordem << col + (op.startsWith('<') ? " DESC" : "");
+    const Impl::TextoSeek* texto = nullptr;
+    for (const auto& t : d.textosSeek)
+        if (t.n == n && t.op == op) texto = &t;
+    if (!texto) {
+        Impl::TextoSeek t{op, n, {}, {}};
+        QStringList onde;
+        QStringList ordem;
+        for (int i = 0; i < n; ++i) {
+            QString f = d.camposIndice[i];
+            if (f.startsWith('-')) f = f.mid(1);
+            const QString col = citar(f);
+            t.camposChave.push_back(indiceCampo(f));
+            onde << col;
+            ordem << col + (op.startsWith('<') ? " DESC" : "");
+        }
+        QString sql = "SELECT rowid, " + d.listaCampos() + " FROM " + citar(d.tabela) + " WHERE ";
+        if (op == "=") {
+            QStringList partes;
+            for (const QString& col : onde) partes << col + " = ?";
+            sql += partes.join(" AND ");
+        } else {
+            sql += "(" + onde.join(", ") + ") " + op + " (" + QString("?, ").repeated(n).chopped(2) + ")";
+        }
+        sql += " ORDER BY " + ordem.join(", ") + " LIMIT 1";
+        t.sql = std::move(sql);
+        d.textosSeek.push_back(std::move(t));
+        texto = &d.textosSeek.back();
     }
-    QString sql = "SELECT rowid, " + d.listaCampos() + " FROM " + citar(d.tabela) + " WHERE ";
-    if (op == "=") {
-        QStringList partes;
-        for (const QString& col : onde) partes << col + " = ?";
-        sql += partes.join(" AND ");
-    } else {
-        sql += "(" + onde.join(", ") + ") " + op + " (" + QString("?, ").repeated(n).chopped(2) + ")";
-    }
-    sql += " ORDER BY " + ordem.join(", ") + " LIMIT 1";
+    const QString& sql = texto->sql;
     Conexao& c = d.con();
     c.sincronizarTransacao();
     Comando st = c.preparar(sql);
     for (int i = 0; i < n; ++i) {
-        const int k = camposChave[i];
+        const int k = texto->camposChave[i];
         vincular(st, i + 1, chaves[i], k >= 0 ? d.campos[k].tipo : TipoCampo::Text, k >= 0);
     }
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
-        Linha l;
-        l.rowid = sqlite3_column_int64(st, 0);
-        d.lerLinha(st, l, 1);
         noMatch_ = false;
         if (d.carregado) {
+            const qint64 rowid = sqlite3_column_int64(st, 0);
             d.modoSeek = false;
             for (size_t k = 0; k < d.linhas.size(); ++k)
-                if (d.linhas[k].rowid == l.rowid) d.pos = static_cast<int>(k);
+                if (d.linhas[k].rowid == rowid) d.pos = static_cast<int>(k);
         } else {
+            // The found row goes straight into the seek row, reusing its storage.
             d.modoSeek = true;
-            d.linhaSeek = std::move(l);
+            d.linhaSeek.rowid = sqlite3_column_int64(st, 0);
+            d.linhaSeek.excluida = false;
+            d.lerLinha(st, d.linhaSeek, 1);
         }
     } else if (rc == SQLITE_DONE) {
         noMatch_ = true;
