@@ -8,6 +8,7 @@
 
 #include "common/ajustes.h"
 #include "common/arquivos.h"
+#include "common/cifra.h"
 #include "common/datas.h"
 #include "common/pastas.h"
 #include "db/dberro.h"
@@ -63,6 +64,14 @@ const Propriedade* propriedade(const QString& nome) {
 
 bool ehSenha(const Propriedade& p) {
     return QByteArray(p.nome).startsWith("vPassWord");
+}
+
+// The connection fields are stored enciphered, and the cipher cannot bring back every character
+// (an apostrophe at some positions deciphers as a letter). A value that would not read back as
+// typed is refused here instead of failing later at the FTP login.
+bool ehCifrado(const Propriedade& p) {
+    const QByteArray n(p.nome);
+    return n.startsWith("vRemoteHost") || n.startsWith("vURL") || n.startsWith("vUserName") || ehSenha(p);
 }
 
 bool lerInteiro(const QString& texto, int minimo, int maximo, int& valor) {
@@ -210,6 +219,11 @@ int fInstalarDefinir(const QStringList& pares, const LeitorEntrada& lerEntrada, 
             case Tipo::Hora:
                 ok = lerHora(texto, v.hora);
                 break;
+        }
+        if (ok && ehCifrado(*p) && fCifrarTexto(fCifrarTexto(texto)) != texto) {
+            erro = QString("valor de %1 com caracteres que não podem ser guardados cifrados; escolha outro")
+                       .arg(p->nome);
+            return 2;
         }
         if (!ok) {
             const char* esperado = p->tipo == Tipo::Booleano ? "0 ou 1"

@@ -94,6 +94,7 @@ TEST_F(Instalacao, IniciarUmaVezSoEDepoisDefinirUnidadeCodigoEMostrar) {
         {{"--set", "vPassivoFTP=talvez"}, "vPassivoFTP"},
         {{"--set", "vIntervalo=75"}, "59"},
         {{"--set", "vHoraLimite=25:00"}, "vHoraLimite"},
+        {{"--set", "vPassWord1=x'y"}, "vPassWord1"},
         {{"--unit", "2=sim"}, "CODIGO=0"},
         {{"--code", "123=1"}, "inválido"},
     };
