@@ -297,8 +297,11 @@ Inicio fIniciarPrograma(const OpcoesInicio& opcoes) {
         ~CursorNormal() { prompt().cursorEspera(false); }
     } cursorNormal;
 
+    // The instance lock lives in the program folder: without the folder it cannot be taken, and
+    // that must not read as "another instance is running".
+    const bool pastaExiste = fExistePasta(pastas().vPastaSistema);
     guarda() = std::make_unique<InstanciaUnica>(pastas().vPastaSistema);
-    if (!guarda()->fAdquirir()) {
+    if (pastaExiste && !guarda()->fAdquirir()) {
         guarda().reset();
         return {ResultadoInicio::OutraInstancia,
                 QStringLiteral("outra instância já está em execução nesta pasta; ela foi chamada")};

@@ -59,6 +59,10 @@ TEST_F(UmCicloTeste, NaoConfiguradoSaiComDoisEOMotivo) {
     PastaTemporaria semBase;
     EXPECT_EQ(umCiclo(semBase.caminho(), nullptr, &erros), 2);
     EXPECT_TRUE(erros.contains("OnLine.mdb")) << qPrintable(erros);
+
+    // A program folder that does not exist is reported the same way, not as another instance.
+    EXPECT_EQ(umCiclo(semBase.arquivo("nao-existe"), nullptr, &erros), 2);
+    EXPECT_TRUE(erros.contains("OnLine.mdb")) << qPrintable(erros);
 }
 
 }  // namespace
