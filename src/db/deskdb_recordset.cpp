@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <cstdlib>
+
 namespace tarvo::deskdb {
 
 namespace {
@@ -25,6 +27,45 @@ struct InfoCampo {
     int tamanho = 0;
     bool conhecido = false;
 };
+
+// A written value is bound as it stands when Field::setValue already left it in the field's
+// storage form (text, whole number, number), which is what the full conversion would give back;
+// any other value takes the full conversion.
+void vincularEscrito(sqlite3_stmt* st, int k, const QVariant& v, const InfoCampo& f) {
+    if (f.conhecido && v.isValid()) {
+        switch (f.tipo) {
+            case TipoCampo::Text:
+            case TipoCampo::Memo:
+            case TipoCampo::Guid:
+                if (v.typeId() == QMetaType::QString) {
+                    const QByteArray b = v.toString().toUtf8();
+                    sqlite3_bind_text(st, k, b.constData(), b.size(), SQLITE_TRANSIENT);
+                    return;
+                }
+                break;
+            case TipoCampo::Byte:
+            case TipoCampo::Integer:
+            case TipoCampo::Long:
+                // beyond 2^53 the conversion goes through a double and may move the value
+                if (v.typeId() == QMetaType::LongLong && std::llabs(v.toLongLong()) <= (1LL << 53)) {
+                    sqlite3_bind_int64(st, k, v.toLongLong());
+                    return;
+                }
+                break;
+            case TipoCampo::Single:
+            case TipoCampo::Double:
+            case TipoCampo::Date:
+                if (v.typeId() == QMetaType::Double) {
+                    sqlite3_bind_double(st, k, v.toDouble());
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    vincular(st, k, v, f.tipo, f.conhecido);
+}
 
 }  // namespace
 
@@ -492,7 +533,7 @@ void Recordset::Update() {
     auto vincularValores = [&](sqlite3_stmt* st) {
         int k = 1;
         for (size_t i = 0; i < d.campos.size(); ++i)
-            if (d.alterado[i]) vincular(st, k++, d.buffer[i], d.campos[i].tipo, d.campos[i].conhecido);
+            if (d.alterado[i]) vincularEscrito(st, k++, d.buffer[i], d.campos[i]);
         return k;
     };
     if (d.modo == Impl::Modo::Adicionando) {

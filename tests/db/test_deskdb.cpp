@@ -266,6 +266,51 @@ TEST_F(DeskDb, RecordsetDeTabelaComSeek) {
     EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO"), 3);
 }
 
+// A table recordset keeps the statement of each set of written columns and of each seek: every
+// edit must still write only its own columns, each seek use its own comparison and index, and a
+// value that setValue left outside the column's storage form must still be converted.
+TEST_F(DeskDb, RecordsetGravaAsColunasDeCadaEdicaoEBuscaPeloIndiceAtual) {
+    erp->Execute("CREATE INDEX ID_PRO ON TABELA_PRO (CODIGO)");
+    erp->Execute("CREATE INDEX ID_DESC ON TABELA_PRO (DESCRICAO)");
+    auto rs = erp->OpenRecordset("TABELA_PRO");
+    rs->setIndex("ID_PRO");
+    rs->Seek("=", QVariant("A1"));
+    rs->Edit();
+    rs->definir("DESCRICAO", 7.5);
+    rs->Update();
+    rs->Seek("=", QVariant("A2"));
+    rs->Edit();
+    rs->definir("PRECO", 9);
+    rs->Update();
+    rs->Seek("=", QVariant("A3"));
+    rs->Edit();
+    rs->definir("DESCRICAO", QDate(2024, 3, 5));  // a date into text: its serial, as text
+    rs->definir("DATA_ATUALIZADO", "06/03/2024");
+    rs->Update();
+    const QString linha =
+        "SELECT DESCRICAO || '|' || typeof(DESCRICAO) || '|' || PRECO || '|' || DATA_ATUALIZADO FROM "
+        "TABELA_PRO WHERE CODIGO = ?";
+    auto valor = [&](const QString& codigo) {
+        return erp->OpenRecordset(linha, TipoRecordset::Snapshot, 0, {codigo})
+            ->Fields(0)
+            .Value()
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(valor("A1"), "7.5|text|1.5|45356");
+    EXPECT_EQ(valor("A2"), "lapis|text|9|46367.5882986111");
+    EXPECT_EQ(valor("A3"), "45356|text|3|45357");
+
+    rs->Seek(">", QVariant("A1"));
+    EXPECT_EQ(rs->valor("CODIGO").toString(), "A2");
+    rs->Seek("<", QVariant("A3"));
+    EXPECT_EQ(rs->valor("CODIGO").toString(), "A2");
+    rs->setIndex("ID_DESC");
+    rs->Seek("=", QVariant("7.5"));
+    ASSERT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->valor("CODIGO").toString(), "A1");
+}
+
 TEST_F(DeskDb, TransacoesAninhadasEConexaoCompartilhada) {
     auto outra = Database::OpenDatabase(pasta.arquivo("Tarvo.mdb"));
     workspace().BeginTrans();
