@@ -13,6 +13,7 @@
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
 #include "exchange/batch/limpar_marcas.h"
+#include "servers/servidor_ftp.h"
 #include "store/config_online.h"
 #include "support/pasta_temporaria.h"
 #include "transport/intake.h"
@@ -240,6 +241,41 @@ TEST_F(LoteRede, ConstrucaoEscolheOQueViajaELimpaSoOInalterado) {
     EXPECT_TRUE(rede->valor(2, kPro.arg("DATA_ATUALIZADO"), {"000003"}).isValid());
     EXPECT_FALSE(rede->valor(2, "SELECT DATA_ATUALIZADO FROM TABELA_TABPRECO WHERE CODTABPRE = 2").isValid());
     EXPECT_TRUE(rede->valor(2, kPro.arg("DATA_ATUALIZADO"), {"000077"}).isValid());
+}
+
+// The same road over a real FTP server: the package goes up, both receivers import and answer,
+// and the sender deletes everything on its next cycle.
+TEST(LoteRedeFTP, MudancasDaLojaChegamPeloServidorFTP) {
+    // "TESTE" is a folder name with rules of its own at the matrix: a plain network's name here.
+    ServidorFTP::Opcoes opcoes;
+    opcoes.pastasLojas = {"LOJAS"};
+    ServidorFTP servidor(opcoes);
+    ASSERT_TRUE(servidor.iniciar());
+    PastaTemporaria raiz;
+    Rede rede(raiz.caminho());
+    rede.usarFTP(servidor.host(), "loja", "segredo", "LOJAS", servidor.pastaLoja("LOJAS"));
+    rede.configurar();
+    rede.executar(2,
+                  "UPDATE TABELA_PRO SET DESCRICAO = 'TÊNIS CORRIDA 40 AZUL', DATA_ATUALIZADO = ? "
+                  "WHERE CODIGO = '000001'",
+                  {Now()});
+    QString saidas;
+    auto ciclo = [&](int u) {
+        const Execucao e = rede.ciclo(u);
+        saidas += e.saida;
+        ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
+    };
+    ciclo(2);
+    ASSERT_EQ(rede.arquivosTroca("02-LOTE").size(), 1) << saidas.toStdString();
+    ciclo(1);
+    ciclo(3);
+    for (int u : {1, 3})
+        EXPECT_EQ(rede.valor(u, kPro.arg("DESCRICAO"), {"000001"}).toString(), "TÊNIS CORRIDA 40 AZUL")
+            << u << saidas.toStdString();
+    ciclo(2);
+    EXPECT_TRUE(rede.arquivosTroca("02-LOTE").isEmpty()) << saidas.toStdString();
+    EXPECT_TRUE(rede.arquivosTroca("0102-LOTE").isEmpty());
+    EXPECT_TRUE(rede.arquivosTroca("0302-LOTE").isEmpty());
 }
 
 }  // namespace

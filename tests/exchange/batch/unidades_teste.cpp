@@ -30,6 +30,15 @@ Execucao executarTarvoon(const QStringList& argumentos) {
 
 Rede::Rede(const QString& raiz) : raiz_(raiz), troca_(raiz + "/troca") {
     QDir().mkpath(troca_);
+    conexao_ = {"vPasta=" + troca_, "vOffLine=1"};
+}
+
+void Rede::usarFTP(const QString& host, const QString& usuario, const QString& senha, const QString& pasta,
+                   const QString& pastaNoDisco) {
+    troca_ = pastaNoDisco;
+    conexao_ = {"vPasta=" + pasta,       "vOffLine=0",          "vRemoteHost1=" + host,
+                "vUserName1=" + usuario, "vPassWord1=" + senha, "vRemoteHost2=" + host,
+                "vUserName2=" + usuario, "vPassWord2=" + senha, "vTempoEspera=5"};
 }
 
 QString Rede::pasta(int unidade) const {
@@ -50,7 +59,7 @@ void Rede::configurar() {
             ASSERT_EQ(e.codigo, 0) << a.join(' ').toStdString() << "\n" << e.saida.toStdString();
         };
         passo({"--init"});
-        passo({"--set", "vPasta=" + troca_, "vOffLine=1", "vLocalBaseTarvo=" + erp(u)});
+        passo(QStringList{"--set", "vLocalBaseTarvo=" + erp(u)} + conexao_);
         QStringList unidades;
         for (int o = 1; o <= 3; ++o)
             if (o != u) unidades << QStringLiteral("%1=1").arg(o);

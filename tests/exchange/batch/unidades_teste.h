@@ -28,6 +28,12 @@ class Rede {
     QString erp(int unidade) const;
     QString troca() const { return troca_; }
 
+    // Exchange through an FTP server instead of the shared folder: host ("127.0.0.1:port") and
+    // user of both connections, the network's folder name, and that folder on the server's disk
+    // (what arquivosTroca reads). Call before configurar().
+    void usarFTP(const QString& host, const QString& usuario, const QString& senha, const QString& pasta,
+                 const QString& pastaNoDisco);
+
     // Configures the units: every unit exchanges with the other two, and sends and receives
     // products and customers. extras: more --code pairs for one unit.
     void configurar();
@@ -47,6 +53,7 @@ class Rede {
   private:
     QString raiz_;
     QString troca_;
+    QStringList conexao_;  // --set pairs of the exchange (folder or FTP)
 };
 
 // Enters a unit in this process (program folder, settings; configuration objects released).
