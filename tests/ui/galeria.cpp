@@ -1,7 +1,9 @@
 // Saves a picture of the main window with some history, for the README. Run by hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 1024x600x24" tarvoon_galeria docs/principal.png
-// A second argument "mensagem" or "sobre" pictures that window instead.
+// A second argument "mensagem" or "sobre" pictures that window instead; any other second argument
+// is a text file whose history (the output of "tarvoon --once", say) the main window shows.
 #include <QApplication>
+#include <QFile>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -33,12 +35,18 @@ int main(int argc, char** argv) {
     h.gravar(0, 0, 0, false, " Ok");
     h.gravar(2, 0, 1, false, ">>> FIM DA TRANSMISSÃO <<<");
 
+    const QString qual = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (QFile historicoReal(qual); !qual.isEmpty() && historicoReal.open(QIODevice::ReadOnly)) {
+        QString texto = QString::fromUtf8(historicoReal.readAll());
+        texto.replace("\r\n", "\n");
+        h.definirTexto(texto.replace("\n", "\r\n"));
+    }
+
     tarvo::AcoesPrincipal acoes;
     tarvo::Principal janela(acoes, h);
     janela.pAlterarStatus(tarvo::kConexaoAtiva);
     janela.resize(640, 300);
     janela.pMostrarJanela();
-    const QString qual = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     tarvo::Sobre sobre(janela.textoSobre());
     QWidget* alvo = &janela;
     if (qual == "mensagem") {
