@@ -7,7 +7,9 @@
 #include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/select.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/ajustes.h"
@@ -195,6 +197,44 @@ int progresso(void* u, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
+// Runs the request on the session's multi handle. curl_easy_perform waits up to a second
+// whenever libcurl has no socket to watch, which happens between the PASV/EPSV reply and the
+// connect of the data connection: on a fast link that second was most of a package transfer.
+// Here such a moment costs one millisecond, and no wait lasts longer than 50 ms, so the progress
+// callback keeps pumping the window's events while the server takes its time to answer.
+CURLcode realizar(CURLM*& multi, CURL* h) {
+    if (!multi) multi = curl_multi_init();
+    CURLM* m = multi;
+    if (!m || curl_multi_add_handle(m, h) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode codigo = CURLE_FAILED_INIT;
+    for (;;) {
+        int ativos = 0;
+        if (curl_multi_perform(m, &ativos) != CURLM_OK) break;
+        bool fim = false;
+        int restantes = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m, &restantes)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+                codigo = msg->data.result;
+                fim = true;
+            }
+        }
+        if (fim || ativos == 0) break;
+        long espera = -1;
+        curl_multi_timeout(m, &espera);
+        if (espera < 0 || espera > 50) espera = 50;
+        fd_set leitura, escrita, excecao;
+        FD_ZERO(&leitura);
+        FD_ZERO(&escrita);
+        FD_ZERO(&excecao);
+        int maior = -1;
+        curl_multi_fdset(m, &leitura, &escrita, &excecao, &maior);
+        if (maior < 0) espera = std::min(espera, 1L);
+        if (curl_multi_poll(m, nullptr, 0, static_cast<int>(espera), nullptr) != CURLM_OK) break;
+    }
+    curl_multi_remove_handle(m, h);
+    return codigo;
+}
+
 }  // namespace detalhe_ftp
 
 bool ModuloFTP::executar(Requisicao& r) {
@@ -252,7 +292,7 @@ bool ModuloFTP::executar(Requisicao& r) {
     }
     {
         Ocupado o(ocupado_);
-        r.codigo = curl_easy_perform(h);
+        r.codigo = detalhe_ftp::realizar(sessao_->m, h);
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.resposta);
     curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &r.novasConexoes);

@@ -16,6 +16,7 @@ namespace tarvo {
 
 struct ModuloFTP::Sessao {
     CURL* h = nullptr;
+    CURLM* m = nullptr;  // the requests run on it; it keeps the live connection between them
     QString host;
     QByteArray usuario, senha;
     bool passivo = true;
@@ -23,7 +24,8 @@ struct ModuloFTP::Sessao {
     Sessao(const Sessao&) = delete;
     Sessao& operator=(const Sessao&) = delete;
     ~Sessao() {
-        if (h) curl_easy_cleanup(h);  // sends QUIT on a live control connection
+        if (h) curl_easy_cleanup(h);
+        if (m) curl_multi_cleanup(m);  // sends QUIT on a live control connection
         senha.fill('\0');
         usuario.fill('\0');
     }
