@@ -170,7 +170,9 @@ bool ModuloFTP::fReceberArquivoFTP(const QString& vRemoto, const QString& vLocal
     const QString temporario = vLocal + QStringLiteral(".parcial");
     QFile::remove(temporario);
     QFile arquivo(temporario);
-    if (!arquivo.open(QIODevice::WriteOnly)) return false;
+    // libcurl hands over up to a whole receive buffer (512 KB) per call: written straight through,
+    // not cut into the 16 KB pieces of QFile's own buffer.
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     Requisicao r;
     r.url = urlArquivo(nomeNoServidor(vRemoto));
     r.destino = &arquivo;
