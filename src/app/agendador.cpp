@@ -172,15 +172,7 @@ void Agendador::pTickSemTratamento() {
 void Agendador::pFecharTickComErro(long numero, const QString& descricao, const QString& origem) {
     EstadoMotor& m = motor();
     pGravarHistorico(2, 1, 1, false, fLinhaErroGeral(numero, descricao, origem));
-    pGravarHistorico(2, 0, 0, true, QStringLiteral("Fechando Conexão..."));
-    chamarSeDefinido(servicos().pDesconectarFTP);
-    pGravarHistorico(0, 0, 0, false, QStringLiteral(" Ok"));
-    pGravarHistorico(2, 0, 1, false, QStringLiteral(">>> FIM DA TRANSMISSÃO <<<"));
-    principal().pHabilitarBotoes(true);
-    chamarSeDefinido(servicos().pMontarMenuTransferencias);
-    chamarSeDefinido(servicos().pLiberarConfiguracoes);
-    pProcessarEventos();
-    pGravarHistorico(0, 0, 0, false, QString());
+    pFecharTransmissao();
     principal().pAlterarStatus(kConexaoPendente);
     definirSituacaoUltimoCiclo(kConexaoPendente);
     habilitar(true);

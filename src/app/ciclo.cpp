@@ -287,6 +287,18 @@ void pGravarUltimoEnvio() {
     fExecutarAteConseguir(QStringLiteral("UPDATE TABELA_CONFIG SET CON_ULTIMO_ENVIO = ?"), {Date()});
 }
 
+void pFecharTransmissao() {
+    pGravarHistorico(2, 0, 0, true, QStringLiteral("Fechando Conexão..."));
+    chamarSeDefinido(servicos().pDesconectarFTP);
+    pGravarHistorico(0, 0, 0, false, QStringLiteral(" Ok"));
+    pGravarHistorico(2, 0, 1, false, QStringLiteral(">>> FIM DA TRANSMISSÃO <<<"));
+    principal().pHabilitarBotoes(true);
+    chamarSeDefinido(servicos().pMontarMenuTransferencias);
+    chamarSeDefinido(servicos().pLiberarConfiguracoes);
+    pProcessarEventos();
+    pGravarHistorico(0, 0, 0, false, QString());
+}
+
 void pTransmitir(long vCodigoLog, int vRetransmitir) {
     EstadoMotor& m = motor();
     if (m.vTransmitindo) return;
@@ -355,15 +367,7 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
     }
 
     // Closing.
-    pGravarHistorico(2, 0, 0, true, QStringLiteral("Fechando Conexão..."));
-    chamarSeDefinido(servicos().pDesconectarFTP);
-    pGravarHistorico(0, 0, 0, false, QStringLiteral(" Ok"));
-    pGravarHistorico(2, 0, 1, false, QStringLiteral(">>> FIM DA TRANSMISSÃO <<<"));
-    principal().pHabilitarBotoes(true);
-    chamarSeDefinido(servicos().pMontarMenuTransferencias);
-    chamarSeDefinido(servicos().pLiberarConfiguracoes);
-    pProcessarEventos();
-    pGravarHistorico(0, 0, 0, false, QString());
+    pFecharTransmissao();
 
     // The worst of the passes: pending when any pass was, no connection only when none connected.
     int situacaoFinal = kConexaoAtiva;

@@ -16,6 +16,11 @@ namespace tarvo {
 // 3 transfers and requests, 4 notes, 5 orders).
 void pTransmitir(long vCodigoLog, int vRetransmitir);
 
+// The closing lines of a cycle ("Fechando Conexão...", ">>> FIM DA TRANSMISSÃO <<<"): closes the
+// connection, enables the buttons again, rebuilds the transfers menu and releases the
+// configuration objects. Also ends a tick that failed.
+void pFecharTransmissao();
+
 // The final status of the last cycle (0 "Conexão Ativa", 1 "Conexão Ativa (Pendente)",
 // 3 "Sem Conexão"); -1 before the first cycle or when the cycle did not run.
 int fSituacaoUltimoCiclo();
