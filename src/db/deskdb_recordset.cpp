@@ -28,43 +28,42 @@ struct InfoCampo {
     bool conhecido = false;
 };
 
-// A written value is bound as it stands when Field::setValue already left it in the field's
-// storage form (text, whole number, number), which is what the full conversion would give back;
-// any other value takes the full conversion.
-void vincularEscrito(sqlite3_stmt* st, int k, const QVariant& v, const InfoCampo& f) {
-    if (f.conhecido && v.isValid()) {
-        switch (f.tipo) {
-            case TipoCampo::Text:
-            case TipoCampo::Memo:
-            case TipoCampo::Guid:
-                if (v.typeId() == QMetaType::QString) {
-                    const QByteArray b = v.toString().toUtf8();
-                    sqlite3_bind_text(st, k, b.constData(), b.size(), SQLITE_TRANSIENT);
-                    return;
-                }
-                break;
-            case TipoCampo::Byte:
-            case TipoCampo::Integer:
-            case TipoCampo::Long:
-                // beyond 2^53 the conversion goes through a double and may move the value
-                if (v.typeId() == QMetaType::LongLong && std::llabs(v.toLongLong()) <= (1LL << 53)) {
-                    sqlite3_bind_int64(st, k, v.toLongLong());
-                    return;
-                }
-                break;
-            case TipoCampo::Single:
-            case TipoCampo::Double:
-            case TipoCampo::Date:
-                if (v.typeId() == QMetaType::Double) {
-                    sqlite3_bind_double(st, k, v.toDouble());
-                    return;
-                }
-                break;
-            default:
-                break;
-        }
+// True when the value already has the form the field stores (text, whole number, number), so that
+// the full conversion would give it back unchanged.
+bool naFormaDoCampo(const QVariant& v, const InfoCampo& f) {
+    if (!f.conhecido || !v.isValid()) return false;
+    switch (f.tipo) {
+        case TipoCampo::Text:
+        case TipoCampo::Memo:
+        case TipoCampo::Guid:
+            return v.typeId() == QMetaType::QString;
+        case TipoCampo::Byte:
+        case TipoCampo::Integer:
+        case TipoCampo::Long:
+            // beyond 2^53 the conversion goes through a double and may move the value
+            return v.typeId() == QMetaType::LongLong && std::llabs(v.toLongLong()) <= (1LL << 53);
+        case TipoCampo::Single:
+        case TipoCampo::Double:
+        case TipoCampo::Date:
+            return v.typeId() == QMetaType::Double;
+        default:
+            return false;
     }
-    vincular(st, k, v, f.tipo, f.conhecido);
+}
+
+// A written value is bound as it stands when Field::setValue already left it in the field's
+// storage form; any other value takes the full conversion.
+void vincularEscrito(sqlite3_stmt* st, int k, const QVariant& v, const InfoCampo& f) {
+    if (!naFormaDoCampo(v, f)) {
+        vincular(st, k, v, f.tipo, f.conhecido);
+    } else if (v.typeId() == QMetaType::QString) {
+        const QByteArray b = v.toString().toUtf8();
+        sqlite3_bind_text(st, k, b.constData(), b.size(), SQLITE_TRANSIENT);
+    } else if (v.typeId() == QMetaType::LongLong) {
+        sqlite3_bind_int64(st, k, v.toLongLong());
+    } else {
+        sqlite3_bind_double(st, k, v.toDouble());
+    }
 }
 
 }  // namespace
@@ -429,6 +428,11 @@ void Field::setValue(const QVariant& valor) {
     auto& d = *rs_->d_;
     if (d.modo == Recordset::Impl::Modo::Nenhum) lancar(3020);
     const auto& f = d.campos[indice_];
+    if (naFormaDoCampo(valor, f)) {
+        d.buffer[indice_] = valor;
+        d.alterado[indice_] = true;
+        return;
+    }
     d.buffer[indice_] = f.conhecido ? converterParaTipo(valor, f.tipo) : valor;
     if (d.buffer[indice_].typeId() == QMetaType::LongLong && f.tipo == TipoCampo::Boolean)
         d.buffer[indice_] = d.buffer[indice_].toLongLong() != 0;
