@@ -120,6 +120,12 @@ bool lerPares(const QStringList& pares, const char* oque, std::vector<std::pair<
     return true;
 }
 
+// A database error of a command: its number and text (passwords hidden) for stderr; status 2.
+int falhaBanco(const DbError& e, QString& erro) {
+    erro = QString("erro %1 - %2").arg(e.numero).arg(fOcultarSenhas(e.descricao));
+    return 2;
+}
+
 }  // namespace
 
 bool fSepararPar(const QString& par, QString& nome, QString& valor) {
@@ -271,8 +277,7 @@ int fInstalarDefinir(const QStringList& pares, const LeitorEntrada& lerEntrada, 
         return 0;
     } catch (const DbError& e) {
         pLiberarConfiguracoes();
-        erro = QString("erro %1 - %2").arg(e.numero).arg(fOcultarSenhas(e.descricao));
-        return 2;
+        return falhaBanco(e, erro);
     }
 }
 
@@ -307,8 +312,7 @@ int fInstalarUnidades(const QStringList& pares, QString& erro) {
         return 0;
     } catch (const DbError& e) {
         pLiberarConfiguracoes();
-        erro = QString("erro %1 - %2").arg(e.numero).arg(fOcultarSenhas(e.descricao));
-        return 2;
+        return falhaBanco(e, erro);
     }
 }
 
@@ -329,8 +333,7 @@ int fInstalarCodigos(const QStringList& pares, QString& erro) {
         for (const auto& [codigo, ligado] : lidos) pDefinirTransmissao(codigo, ligado);
         return 0;
     } catch (const DbError& e) {
-        erro = QString("erro %1 - %2").arg(e.numero).arg(fOcultarSenhas(e.descricao));
-        return 2;
+        return falhaBanco(e, erro);
     }
 }
 
@@ -361,8 +364,7 @@ int fInstalarMostrar(QString& saida, QString& erro) {
         return 0;
     } catch (const DbError& e) {
         pLiberarConfiguracoes();
-        erro = QString("erro %1 - %2").arg(e.numero).arg(fOcultarSenhas(e.descricao));
-        return 2;
+        return falhaBanco(e, erro);
     }
 }
 
