@@ -137,6 +137,11 @@ class Camada_BaseDados {
     void EDITAR_Executar_UPDATE(const QString& vTabela, const QString& vWhere,
                                 bool vRotinaQueChamaTemTratamentoErro = false, bool vRodarComoAccess = false,
                                 std::int16_t vTimeOut = 60);
+    // The same with values bound to the "?" of vWhere (a key taken from a received record).
+    void EDITAR_Executar_UPDATE(const QString& vTabela, const QString& vWhere,
+                                const deskdb::Parametros& vParametrosWhere,
+                                bool vRotinaQueChamaTemTratamentoErro = false, bool vRodarComoAccess = false,
+                                std::int16_t vTimeOut = 60);
     void EDITAR_Limpar();
     bool EDITAR_CopiarRegistros(deskdb::Recordset& RSTabelaOrigem, const QString& vRestricoes,
                                 const QString& vNaoNulos, const QString& vTabelaRecebidaDireto);

@@ -290,6 +290,14 @@ void Camada_BaseDados::EDITAR_Executar_INSERT(const QString& vTabela, bool vRoti
 void Camada_BaseDados::EDITAR_Executar_UPDATE(const QString& vTabela, const QString& vWhere,
                                               bool vRotinaQueChamaTemTratamentoErro, bool vRodarComoAccess,
                                               std::int16_t vTimeOut) {
+    EDITAR_Executar_UPDATE(vTabela, vWhere, deskdb::Parametros{}, vRotinaQueChamaTemTratamentoErro,
+                           vRodarComoAccess, vTimeOut);
+}
+
+void Camada_BaseDados::EDITAR_Executar_UPDATE(const QString& vTabela, const QString& vWhere,
+                                              const deskdb::Parametros& vParametrosWhere,
+                                              bool vRotinaQueChamaTemTratamentoErro, bool vRodarComoAccess,
+                                              std::int16_t vTimeOut) {
     const QString tabela = vTabela.trimmed().toUpper();
     if (vWhere.trimmed().isEmpty() && tabela != QLatin1String("TABELA_NF") &&
         tabela != QLatin1String("TABELA_CONFIG")) {
@@ -331,6 +339,8 @@ void Camada_BaseDados::EDITAR_Executar_UPDATE(const QString& vTabela, const QStr
         reportarErroEditor(*this, e, vRotinaQueChamaTemTratamentoErro, c.texto);
         return;
     }
+    // The key's values follow the assignments' in the order of their "?".
+    c.parametros += vParametrosWhere;
     COMANDO_Executar(c.executado, c.parametros, vRotinaQueChamaTemTratamentoErro, vRodarComoAccess, true,
                      vTimeOut);
 }
