@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -88,6 +89,14 @@ class Camada_BaseDados {
                           bool vRotinaQueChamaTemTratamentoErro = false, bool vRodarComoAccess = false,
                           bool vDefinirIdioma = false, std::int16_t vTimeOut = 60);
     const QString& UltimoComando() const { return ultimoComando_; }
+    // Server database only: streams the rows of a query on a desktop file (its columns in the order
+    // of vColunas) into the server table vTabela (vColunas). Date serials become timestamps, -1/0
+    // become 1/0 in bit columns. Joins the workspace's transaction like every server statement.
+    // Sets and returns RegistrosAfetados; errors reach the caller as DbError (a duplicate key is
+    // 3022). An empty source copies nothing and is no error.
+    int COMANDO_CopiarParaServidor(deskdb::Database& vOrigem, const QString& vConsultaOrigem,
+                                   const QString& vTabela, const QStringList& vColunas,
+                                   std::int16_t vTimeOut = 270);
 
     // A statement or a table name. Null on a caught error or without an open database.
     std::unique_ptr<deskdb::Recordset> CONSULTA_Carregar(const QString& vSQL, bool vEdit = false,

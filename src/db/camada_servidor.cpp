@@ -87,9 +87,9 @@ int Camada_BaseDados::executarNoServidor(const QString& vSQL, const deskdb::Para
     if (vRodarComoAccess) {
         // Through the linked tables: the desktop dialect, with the desktop engine's rule that an
         // INSERT that inserts nothing fails (unless it writes into another file).
+        // SELECT ... INTO t IN 'file' and tables of desktop files run as streaming copies.
         ultimoComando_ = vSQL;
-        const int n =
-            servidor_->executar(servidor::traduzirDesktop(vSQL), p, vTimeOut, servidor::Rota::Desktop);
+        const int n = servidor_->executarDesktop(vSQL, p, vTimeOut);
         if (n == 0 && vSQL.trimmed().left(6).compare(QLatin1String("INSERT"), Qt::CaseInsensitive) == 0 &&
             !vSQL.contains(QLatin1String("MS ACCESS;DATABASE"), Qt::CaseInsensitive)) {
             EDITAR_Limpar();
@@ -127,6 +127,23 @@ std::unique_ptr<deskdb::Recordset> Camada_BaseDados::consultarNoServidor(const Q
                           QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED") + kCrLf + vSQL;
     return servidor_->consultar(servidor::traduzirPassagem(texto).corpo, p, vTimeOut,
                                 servidor::Rota::Passagem, vSQL);
+}
+
+int Camada_BaseDados::COMANDO_CopiarParaServidor(deskdb::Database& vOrigem, const QString& vConsultaOrigem,
+                                                 const QString& vTabela, const QStringList& vColunas,
+                                                 std::int16_t vTimeOut) {
+    Erro_Limpar();
+    RegistrosAfetados = 0;
+    if (!BancoDados) throw DbError(erro::ObjetoInvalido, descricaoErro(erro::ObjetoInvalido));
+    if (TipoBancoDados != 1 || !servidor_)
+        throw DbError(
+            erro::OperacaoNaoPermitida,
+            QStringLiteral("A cópia para o servidor só existe numa base de dados no servidor; esta é "
+                           "um arquivo local."),
+            QStringLiteral("Camada_BaseDados.COMANDO_CopiarParaServidor"));
+    ultimoComando_ = vConsultaOrigem;
+    RegistrosAfetados = servidor_->copiarDoDesktop(vOrigem, vConsultaOrigem, vTabela, vColunas, vTimeOut);
+    return RegistrosAfetados;
 }
 
 }  // namespace tarvo

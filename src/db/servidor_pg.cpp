@@ -8,10 +8,12 @@
 #include "common/money.h"
 #include "common/senhas.h"
 #include "db/reescritor.h"
+#include "db/servidor_pg_interno.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -21,6 +23,28 @@
 #include <mutex>
 
 namespace tarvo::servidor {
+
+namespace interno {
+
+bool ehNomeSimples(const QString& nome) {
+    static const QRegularExpression forma(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*$)"));
+    return forma.match(nome).hasMatch();
+}
+
+QString nomeServidor(const QString& nome) {
+    if (ehNomeSimples(nome)) return nome;
+    return QLatin1Char('"') + QString(nome).toLower().replace('"', QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString semColchetes(QString nome) {
+    nome = nome.trimmed();
+    if (nome.startsWith('[') && nome.endsWith(']')) nome = nome.mid(1, nome.size() - 2);
+    return nome;
+}
+
+}  // namespace interno
+
+using namespace interno;
 
 namespace {
 
@@ -37,18 +61,6 @@ QString valorChave(const QString& conexao, const QString& chave) {
 
 bool ehLetraNome(QChar c) {
     return c.isLetterOrNumber() || c == '_' || c == '$';
-}
-
-bool ehNomeSimples(const QString& nome) {
-    static const QRegularExpression forma(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*$)"));
-    return forma.match(nome).hasMatch();
-}
-
-// A bracketed or double-quoted name as PostgreSQL sees the schema's names: a plain name stays
-// unquoted (the server folds it as it folded the schema's), any other is quoted in lower case.
-QString nomeServidor(const QString& nome) {
-    if (ehNomeSimples(nome)) return nome;
-    return QLatin1Char('"') + QString(nome).toLower().replace('"', QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 QString literalTimestamp(double serial) {
@@ -245,12 +257,6 @@ QString traduzir(const QString& t, bool desktop) {
     return saida;
 }
 
-QString semColchetes(QString nome) {
-    nome = nome.trimmed();
-    if (nome.startsWith('[') && nome.endsWith(']')) nome = nome.mid(1, nome.size() - 2);
-    return nome;
-}
-
 std::mutex& mutexRegistro() {
     static std::mutex m;
     return m;
@@ -259,15 +265,6 @@ std::vector<std::weak_ptr<ServidorPg>>& registro() {
     static std::vector<std::weak_ptr<ServidorPg>> r;
     return r;
 }
-
-struct LiberaResultado {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-
-// Field types of the results, by the server's type numbers.
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
-              kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083, kTimestamp = 1114,
-              kTimestamptz = 1184, kNumeric = 1700;
 
 deskdb::CampoDef campoDeResultado(PGresult* r, int coluna) {
     deskdb::CampoDef f;
@@ -292,8 +289,7 @@ deskdb::CampoDef campoDeResultado(PGresult* r, int coluna) {
             break;
         case kNumeric:
             // numeric(19,4) is currency; other scales are plain decimals.
-            f.Type = mod >= 4 && ((mod - 4) & 0xffff) == 4 ? deskdb::TipoCampo::Currency
-                                                           : deskdb::TipoCampo::Double;
+            f.Type = ehMoeda(kNumeric, mod) ? deskdb::TipoCampo::Currency : deskdb::TipoCampo::Double;
             break;
         case kDate:
         case kTime:
@@ -362,24 +358,109 @@ QVariant valorDeResultado(PGresult* r, int linha, int coluna, deskdb::TipoCampo 
     }
 }
 
-// A parameter's text as the server reads it; nullopt is Null. Binary values go in binary form.
-std::optional<QByteArray> textoParametro(const QVariant& v, bool& binario) {
+QByteArray textoDouble(double d) {
+    return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+}
+
+QByteArray textoSerial(double serial, Oid tipo) {
+    const QDateTime dh = dataHoraDeSerial(serial);
+    if (tipo == kDate) return dh.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    if (tipo == kTime) return dh.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    return dh.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+}
+
+}  // namespace
+
+std::optional<QByteArray> textoParametro(const QVariant& v, unsigned int tipo, bool& binario) {
     binario = false;
     if (!v.isValid() || v.isNull()) return std::nullopt;
     const int id = v.typeId();
+    const bool numero = ehNumero(id);
+    const bool moeda = id == QMetaType::fromType<Money>().id();
+    // By the type the server gave the parameter: callers hold dates as serials (Date(), values
+    // read from desktop recordsets), yes/no as bool or -1/0, currency as Money.
+    switch (tipo) {
+        case kTimestamp:
+        case kTimestamptz:
+        case kDate:
+        case kTime:
+            if (numero) return textoSerial(v.toDouble(), tipo);
+            if (id == QMetaType::QString) {
+                // Text is read as the desktop engine reads it in a date column (day first).
+                if (const auto serial = CVDate(v.toString().trimmed())) return textoSerial(*serial, tipo);
+            }
+            break;
+        case kInt2:
+        case kInt4:
+        case kInt8:
+            if (id == QMetaType::Bool) return QByteArray(v.toBool() ? "1" : "0");
+            if (tipo == kInt2 && numero && v.toDouble() == -1) return QByteArray("1");  // True stored as -1
+            if (moeda)
+                return QByteArray::number(
+                    static_cast<qlonglong>(std::nearbyint(v.value<Money>().paraDouble())));
+            if (id == QMetaType::Double || id == QMetaType::Float)
+                return QByteArray::number(static_cast<qlonglong>(std::nearbyint(v.toDouble())));
+            break;
+        case kBool:
+            if (id == QMetaType::Bool) return QByteArray(v.toBool() ? "true" : "false");
+            if (numero) return QByteArray(v.toDouble() != 0 ? "true" : "false");
+            break;
+        case kNumeric:
+        case kFloat4:
+        case kFloat8:
+            if (id == QMetaType::Bool) return QByteArray(v.toBool() ? "-1" : "0");
+            if (moeda) return QByteArray::number(v.value<Money>().paraDouble(), 'f', 4);
+            if (id == QMetaType::Double || id == QMetaType::Float) return textoDouble(v.toDouble());
+            break;
+        default:
+            break;
+    }
     if (id == QMetaType::Bool) return QByteArray(v.toBool() ? "1" : "0");
     if (id == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
     if (id == QMetaType::QDateTime)
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
     if (id == QMetaType::QTime) return v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8();
-    if (id == QMetaType::fromType<Money>().id())
-        return QByteArray::number(v.value<Money>().paraDouble(), 'f', 4);
-    if (id == QMetaType::Double || id == QMetaType::Float) return QByteArray::number(v.toDouble(), 'g', 17);
+    if (moeda) return QByteArray::number(v.value<Money>().paraDouble(), 'f', 4);
+    if (id == QMetaType::Double || id == QMetaType::Float) return textoDouble(v.toDouble());
     if (id == QMetaType::QByteArray) {
         binario = true;
         return v.toByteArray();
     }
     return v.toString().toUtf8();
+}
+
+namespace {
+
+// The first word of a statement (after blanks and opening parentheses), in upper case.
+QString primeiraPalavra(const QString& sql) {
+    int i = 0;
+    while (i < sql.size() && (sql[i].isSpace() || sql[i] == '(')) ++i;
+    int j = i;
+    while (j < sql.size() && sql[j].isLetter()) ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+bool ehDdl(const QString& sql) {
+    static const QStringList ddl{QStringLiteral("CREATE"),  QStringLiteral("ALTER"),
+                                 QStringLiteral("DROP"),    QStringLiteral("TRUNCATE"),
+                                 QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
+                                 QStringLiteral("REVOKE")};
+    return ddl.contains(primeiraPalavra(sql));
+}
+
+// SELECT ... INTO creates a table: never kept prepared, and it changes the catalog.
+bool ehSelectInto(const QString& sql) {
+    static const QRegularExpression forma(
+        QStringLiteral(R"(^\s*SELECT\b.*\bINTO\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return forma.match(sql).hasMatch();
+}
+
+bool ehPreparavel(const QString& sql) {
+    static const QStringList formas{QStringLiteral("SELECT"), QStringLiteral("INSERT"),
+                                    QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                    QStringLiteral("WITH"),   QStringLiteral("VALUES")};
+    return formas.contains(primeiraPalavra(sql)) && !ehSelectInto(sql);
 }
 
 }  // namespace
@@ -511,10 +592,6 @@ QString textoLimiteTamanho() {
 
 // ---------------------------------------------------------------- connection
 
-struct ServidorPg::Resultado {
-    std::unique_ptr<PGresult, LiberaResultado> r;
-};
-
 ServidorPg::ServidorPg(QString connect) : connect_(std::move(connect)) {}
 
 ServidorPg::~ServidorPg() {
@@ -614,8 +691,13 @@ void ServidorPg::concluirTransacao(int nivel, bool confirmar) {
         sql = confirmar ? "RELEASE SAVEPOINT " + ponto
                         : "ROLLBACK TO SAVEPOINT " + ponto + "; RELEASE SAVEPOINT " + ponto;
     nivel_ = nivel - 1;
-    // A rollback also takes back the settings made inside the transaction.
-    if (!confirmar) tempoLimite_ = -1;
+    // A rollback also takes back the settings made inside the transaction, and any change of the
+    // catalog made in it.
+    if (!confirmar) {
+        tempoLimite_ = -1;
+        colunas_.clear();
+        bits_.clear();
+    }
     std::unique_ptr<PGresult, LiberaResultado> r(PQexec(con_, sql.constData()));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && confirmar) {
         Resultado falha{std::move(r)};
@@ -644,8 +726,54 @@ void ServidorPg::falhar(Resultado& r, Rota rota, const QString& sql) {
     throw DbError(numero, descricao, kOrigem);
 }
 
+const ServidorPg::Preparado* ServidorPg::preparado(const QByteArray& texto, Resultado& falha) {
+    if (auto it = preparados_.find(texto); it != preparados_.end()) {
+        ordem_.splice(ordem_.begin(), ordem_, it->second.posicao);
+        return &it->second;
+    }
+    // Least recently used out: the server keeps every named statement until it is deallocated.
+    while (preparados_.size() >= kMaximoPreparados) {
+        const QByteArray velho = ordem_.back();
+        ordem_.pop_back();
+        const auto it = preparados_.find(velho);
+        PQclear(PQexec(con_, ("DEALLOCATE " + it->second.nome).constData()));
+        preparados_.erase(it);
+    }
+    Preparado p;
+    p.nome = "tarvo_s" + QByteArray::number(++contadorPreparados_);
+    falha.r.reset(PQprepare(con_, p.nome.constData(), texto.constData(), 0, nullptr));
+    if (PQresultStatus(falha.r.get()) != PGRES_COMMAND_OK) return nullptr;
+    std::unique_ptr<PGresult, LiberaResultado> d(PQdescribePrepared(con_, p.nome.constData()));
+    if (PQresultStatus(d.get()) != PGRES_COMMAND_OK) {
+        falha.r = std::move(d);
+        PQclear(PQexec(con_, ("DEALLOCATE " + p.nome).constData()));
+        return nullptr;
+    }
+    falha.r.reset();
+    for (int i = 0; i < PQnparams(d.get()); ++i) p.tipos.push_back(PQparamtype(d.get(), i));
+    ordem_.push_front(texto);
+    p.posicao = ordem_.begin();
+    return &preparados_.emplace(texto, std::move(p)).first->second;
+}
+
+void ServidorPg::esquecerPreparado(const QByteArray& texto) {
+    const auto it = preparados_.find(texto);
+    if (it == preparados_.end()) return;
+    PQclear(PQexec(con_, ("DEALLOCATE " + it->second.nome).constData()));
+    ordem_.erase(it->second.posicao);
+    preparados_.erase(it);
+}
+
+void ServidorPg::limparCaches() {
+    colunas_.clear();
+    bits_.clear();
+    if (!preparados_.empty() && con_) PQclear(PQexec(con_, "DEALLOCATE ALL"));
+    preparados_.clear();
+    ordem_.clear();
+}
+
 ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parametros& parametros,
-                                        int vTimeOut, Rota rota) {
+                                        int vTimeOut, Rota rota, bool guardar) {
     erros_.clear();
     if (!conectado()) {
         Resultado r;
@@ -655,34 +783,59 @@ ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parame
     definirTempoLimite(vTimeOut);
 
     int esperados = 0;
-    const QByteArray texto = numerarParametros(sql, &esperados).toUtf8();
+    const QString numerado = numerarParametros(sql, &esperados);
+    const QByteArray texto = numerado.toUtf8();
     if (esperados > parametros.size())
         throw DbError(erro::PoucosParametros, descricaoErro(erro::PoucosParametros));
-    std::vector<std::optional<QByteArray>> textos;
-    std::vector<const char*> valores;
-    std::vector<int> tamanhos, formatos;
-    textos.reserve(esperados);
-    for (int i = 0; i < esperados; ++i) {
-        bool binario = false;
-        textos.push_back(textoParametro(parametros[i], binario));
-        valores.push_back(textos.back() ? textos.back()->constData() : nullptr);
-        tamanhos.push_back(textos.back() ? static_cast<int>(textos.back()->size()) : 0);
-        formatos.push_back(binario ? 1 : 0);
-    }
+    const bool ddl = ehDdl(numerado) || ehSelectInto(numerado);
+    // Each distinct statement is prepared once per connection: the server parses it once, and
+    // tells the type of each parameter, by which the values are written.
+    const bool preparar = guardar && !ddl && ehPreparavel(numerado);
 
     // Inside a transaction a failed statement must not doom the rest of it (the original server
     // keeps the transaction going; importers branch on a duplicate key and go on).
     const bool protegido = nivel_ > 0;
     if (protegido) PQclear(PQexec(con_, "SAVEPOINT tarvo_comando"));
     Resultado r;
-    r.r.reset(PQexecParams(con_, texto.constData(), esperados, nullptr, valores.data(), tamanhos.data(),
-                           formatos.data(), 0));
-    const ExecStatusType status = PQresultStatus(r.r.get());
-    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    bool ok = false;
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        const Preparado* p = preparar ? preparado(texto, r) : nullptr;
+        if (preparar && !p) break;
+        std::vector<std::optional<QByteArray>> textos;
+        std::vector<const char*> valores;
+        std::vector<int> tamanhos, formatos;
+        textos.reserve(esperados);
+        for (int i = 0; i < esperados; ++i) {
+            bool binario = false;
+            const Oid tipo = p && i < static_cast<int>(p->tipos.size()) ? p->tipos[i] : 0;
+            textos.push_back(textoParametro(parametros[i], tipo, binario));
+            valores.push_back(textos.back() ? textos.back()->constData() : nullptr);
+            tamanhos.push_back(textos.back() ? static_cast<int>(textos.back()->size()) : 0);
+            formatos.push_back(binario ? 1 : 0);
+        }
+        if (p)
+            r.r.reset(PQexecPrepared(con_, p->nome.constData(), esperados, valores.data(), tamanhos.data(),
+                                     formatos.data(), 0));
+        else
+            r.r.reset(PQexecParams(con_, texto.constData(), esperados, nullptr, valores.data(),
+                                   tamanhos.data(), formatos.data(), 0));
+        const ExecStatusType status = PQresultStatus(r.r.get());
+        ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (ok || !p) break;
+        // A statement prepared before a change of its tables by another connection ("cached plan
+        // must not change result type") is prepared again, once.
+        const char* estado = PQresultErrorField(r.r.get(), PG_DIAG_SQLSTATE);
+        if (!estado || qstrcmp(estado, "0A000") != 0 || !conectado()) break;
+        if (protegido) PQclear(PQexec(con_, "ROLLBACK TO SAVEPOINT tarvo_comando"));
+        esquecerPreparado(texto);
+    }
     if (protegido && conectado())
         PQclear(PQexec(con_, ok ? "RELEASE SAVEPOINT tarvo_comando"
                                 : "ROLLBACK TO SAVEPOINT tarvo_comando; RELEASE SAVEPOINT tarvo_comando"));
     if (!ok) falhar(r, rota, sql);
+    // A change of the catalog through this connection: the column lists and the prepared
+    // statements (a SELECT * prepared before an ALTER TABLE) no longer hold.
+    if (ddl && guardar) limparCaches();
     return r;
 }
 
@@ -740,8 +893,25 @@ void ServidorPg::ajustarIdentidade(const QString& tabela) {
     }
 }
 
+const QSet<QString>* ServidorPg::colunasTabela(const QString& tabela) {
+    const QString chave = semColchetes(tabela).toLower();
+    if (const auto it = colunas_.find(chave); it != colunas_.end()) return &it.value();
+    Resultado r =
+        rodar(QStringLiteral("SELECT lower(column_name) FROM information_schema.columns WHERE "
+                             "table_schema = ANY (current_schemas(false)) AND lower(table_name) = ?"),
+              {chave}, 10, Rota::Desktop);
+    // A table that is not there is not remembered: it may be created by anyone at any time.
+    if (PQntuples(r.r.get()) == 0) return nullptr;
+    QSet<QString> nomes;
+    for (int l = 0; l < PQntuples(r.r.get()); ++l)
+        nomes.insert(QString::fromUtf8(PQgetvalue(r.r.get(), l, 0)));
+    return &colunas_.insert(chave, std::move(nomes)).value();
+}
+
 bool ServidorPg::existeTabela(const QString& tabela) {
     try {
+        if (colunasTabela(tabela)) return true;
+        // A table without columns.
         Resultado r = rodar(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
                                            "ANY (current_schemas(false)) AND lower(table_name) = lower(?)"),
                             {semColchetes(tabela)}, 10, Rota::Desktop);
@@ -753,11 +923,8 @@ bool ServidorPg::existeTabela(const QString& tabela) {
 
 bool ServidorPg::existeCampo(const QString& tabela, const QString& campo) {
     try {
-        Resultado r = rodar(QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = "
-                                           "ANY (current_schemas(false)) AND lower(table_name) = lower(?) "
-                                           "AND lower(column_name) = lower(?)"),
-                            {semColchetes(tabela), semColchetes(campo)}, 10, Rota::Desktop);
-        return PQntuples(r.r.get()) > 0;
+        const QSet<QString>* colunas = colunasTabela(tabela);
+        return colunas && colunas->contains(semColchetes(campo).toLower());
     } catch (const DbError&) {
         return false;
     }

@@ -18,10 +18,16 @@
 
 #include "db/deskdb.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <list>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct pg_conn;
@@ -53,6 +59,31 @@ Passagem traduzirPassagem(const QString& texto);
 QString traduzirDesktop(const QString& texto);
 // "?" outside literals and quoted names becomes $1, $2, ...
 QString numerarParametros(const QString& texto, int* quantidade = nullptr);
+// A parameter's text as the server reads it for a parameter of the given type (the server's type
+// number; 0 when unknown); nullopt is Null. A date serial becomes a timestamp, True (bool or -1)
+// becomes 1 in a smallint, Money numeric text. Binary values go in binary form.
+std::optional<QByteArray> textoParametro(const QVariant& valor, unsigned int tipo, bool& binario);
+
+// A desktop-dialect copy into a package file: SELECT <lista> INTO <tabela> IN '<arquivo>' FROM <resto>.
+struct CopiaParaPacote {
+    QString lista;
+    QString tabela;   // without brackets
+    QString arquivo;  // apostrophes undoubled
+    QString resto;    // what follows FROM
+};
+std::optional<CopiaParaPacote> lerCopiaParaPacote(const QString& sql);
+
+// A table of a desktop file named in a statement: [MS Access;DATABASE=<arquivo>].<tabela> [AS apelido].
+struct ReferenciaPacote {
+    int inicio = 0;  // the reference's text (alias included) is sql.mid(inicio, fim - inicio)
+    int fim = 0;
+    QString arquivo;
+    QString senha;
+    QString tabela;
+    QString apelido;       // "" when the reference has none
+    bool destino = false;  // written to (after INTO, or in an UPDATE/DELETE statement)
+};
+std::vector<ReferenciaPacote> lerReferenciasPacote(const QString& sql);
 
 // The number a SQLSTATE stands for on the given route (10054 for a lost connection, 1205 for a
 // deadlock, the size-limit number, 2601/3022 for a duplicate key, 3146 otherwise).
@@ -93,8 +124,25 @@ class ServidorPg {
     // Moves the identity of a table past its largest key (after explicit keys were inserted).
     void ajustarIdentidade(const QString& tabela);
 
+    // Table and column probes; the column list of a table is remembered per connection until the
+    // catalog changes through it (DDL, a rollback).
     bool existeTabela(const QString& tabela);
     bool existeCampo(const QString& tabela, const QString& campo);
+
+    // A desktop-dialect statement "through the linked tables". SELECT ... INTO t IN 'file' is a
+    // streaming copy of the server's rows into the package file; a [MS Access;DATABASE=f].t read by
+    // the statement is streamed into a temporary table of this session first.
+    int executarDesktop(const QString& sql, const deskdb::Parametros& parametros, int vTimeOut);
+    // Streams the server query's rows into a table of a package file, created when absent with the
+    // desktop engine's declared types (dates as serials, bits -1/0, currency). Returns the rows copied.
+    int copiarParaPacote(const CopiaParaPacote& copia, const deskdb::Parametros& parametros, int vTimeOut);
+    // Streams the rows of a desktop query (its columns in the order of `colunas`) into a server
+    // table: serials become timestamps, -1/0 become 1/0 in bit columns. Returns the rows copied.
+    int copiarDoDesktop(deskdb::Database& origem, const QString& consulta, const QString& tabela,
+                        const QStringList& colunas, int vTimeOut);
+    // Forgets the prepared statements and the remembered catalog.
+    void limparCaches();
+    int preparadosEmCache() const { return static_cast<int>(preparados_.size()); }
 
     // Transactions follow the desktop engine's default workspace: a statement inside a workspace
     // transaction begins one here first; the workspace's commit and rollback reach this connection.
@@ -110,9 +158,31 @@ class ServidorPg {
   private:
     explicit ServidorPg(QString connect);
     struct Resultado;
-    Resultado rodar(const QString& sql, const deskdb::Parametros& parametros, int vTimeOut, Rota rota);
+    struct Preparado {
+        QByteArray nome;
+        std::vector<unsigned int> tipos;  // the server's type of each parameter
+        std::list<QByteArray>::iterator posicao;
+    };
+    static constexpr size_t kMaximoPreparados = 256;
+    // guardar = false: a statement of the engine's own that must neither be kept prepared nor
+    // clear the caches (a temporary table of a copy).
+    Resultado rodar(const QString& sql, const deskdb::Parametros& parametros, int vTimeOut, Rota rota,
+                    bool guardar = true);
+    const Preparado* preparado(const QByteArray& texto, Resultado& falha);
+    void esquecerPreparado(const QByteArray& texto);
+    const QSet<QString>* colunasTabela(const QString& tabela);
+    QSet<int> colunasBit(unsigned int tabela);
     void definirTempoLimite(int segundos);
     [[noreturn]] void falhar(Resultado& r, Rota rota, const QString& sql);
+    // Streaming copy pieces (servidor_copia.cpp).
+    class LeitorLinhas;
+    int copiarLinhas(const QString& tabela, const QStringList& colunas,
+                     const std::vector<unsigned int>& tipos, const std::vector<bool>& bits,
+                     LeitorLinhas& leitor, int vTimeOut);
+    QString trazerTabelaPacote(const ReferenciaPacote& ref, int vTimeOut);
+    int despejarNoPacote(const QString& consulta, const CopiaParaPacote& copia,
+                         const deskdb::Parametros& parametros, int vTimeOut);
+    void descartarTemporaria(const QString& nome);
 
     QString connect_;
     pg_conn* con_ = nullptr;
@@ -120,6 +190,12 @@ class ServidorPg {
     int nivel_ = 0;
     int participante_ = -1;  // registration with the workspace's transactions
     std::vector<ErroServidor> erros_;
+    std::unordered_map<QByteArray, Preparado> preparados_;  // by the statement's text
+    std::list<QByteArray> ordem_;                           // most recently used first
+    int contadorPreparados_ = 0;
+    int contadorTemporarias_ = 0;
+    QHash<QString, QSet<QString>> colunas_;  // lower-case table -> lower-case columns
+    QHash<unsigned int, QSet<int>> bits_;    // table -> its bit columns (attribute numbers)
 };
 
 // Creates the front-end file of a server ERP database: a new SQLite file whose TABELA_CONFIG is a

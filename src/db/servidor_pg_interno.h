@@ -1,0 +1,68 @@
+#pragma once
+// Inner pieces of the server engine shared by its source files (not for callers).
+
+#include "db/servidor_pg.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+namespace tarvo::servidor::interno {
+
+// Field and parameter types, by the server's type numbers.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
+              kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083, kTimestamp = 1114,
+              kTimestamptz = 1184, kNumeric = 1700;
+
+struct LiberaResultado {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+
+inline bool ehNumero(int id) {
+    switch (id) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ehNomeSimples(const QString& nome);
+// A bracketed or double-quoted name as PostgreSQL sees the schema's names: a plain name stays
+// unquoted (the server folds it as it folded the schema's), any other is quoted in lower case.
+QString nomeServidor(const QString& nome);
+QString semColchetes(QString nome);
+
+// numeric(19,4) is the server's currency.
+inline bool ehMoeda(Oid tipo, int modificador) {
+    return tipo == kNumeric && modificador >= 4 && ((modificador - 4) & 0xffff) == 4;
+}
+
+// A yes/no column: the server keeps bits as smallint 0/1, and the ERP's schema gives each of them,
+// and no other smallint column, the default 0. A column whose comment is "BIT" is one too, so an
+// installation can mark a bit that has no default.
+inline bool ehColunaBit(Oid tipo, const QString& padrao, const QString& comentario) {
+    if (tipo != kInt2) return false;
+    return padrao.trimmed() == QLatin1String("0") || padrao.trimmed() == QLatin1String("(0)") ||
+           comentario.trimmed().compare(QLatin1String("BIT"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace tarvo::servidor::interno
+
+namespace tarvo::servidor {
+struct ServidorPg::Resultado {
+    std::unique_ptr<PGresult, interno::LiberaResultado> r;
+};
+}  // namespace tarvo::servidor
