@@ -346,6 +346,11 @@ void escreverCopia(QByteArray& saida, const QVariant& v, Oid tipo, bool bit) {
         // True is -1 in the package and 1 on the server.
         const bool verdadeiro = id == QMetaType::Bool ? v.toBool() : v.toDouble() != 0;
         t = QByteArray(verdadeiro ? "1" : "0");
+    } else if ((tipo == kInt2 || tipo == kInt4 || tipo == kInt8) && ehNumero(id)) {
+        // Not a bit: the number as it is (a -1 here is a value, not True).
+        t = id == QMetaType::Double || id == QMetaType::Float
+                ? QByteArray::number(static_cast<qlonglong>(std::nearbyint(v.toDouble())))
+                : QByteArray::number(v.toLongLong());
     } else if (tipo == kBytea && id == QMetaType::QByteArray) {
         t = "\\x" + v.toByteArray().toHex();
     } else {
