@@ -1,0 +1,425 @@
+// The batch of 100,000 changed products (with their control rows) imported at a unit whose ERP
+// database is on a PostgreSQL server that already holds older copies of every product, so each one
+// is overwritten: fReceberCADASTROS through the unit's front-end file, against a raw COPY ... FROM
+// STDIN of the same package rows into truncated copies of the same tables on the same server (both
+// tables in one transaction, reading the package and converting dates and bits included).
+// No goal: the counter "razao" (module time / raw time) and the peak memory "pico_MB" (getrusage
+// ru_maxrss of the whole program, the package build at the sending unit included) are reported.
+//
+// The server is a throw-away cluster on loopback (the tests' helper). TARVO_BENCH_PRODUTOS sets
+// another number of products (e.g. 5000 for a run under callgrind).
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/instalacao.h"
+#include "common/ajustes.h"
+#include "common/datas.h"
+#include "common/pastas.h"
+#include "db/servidor_pg.h"
+#include "exchange/batch/cadastros_envio.h"
+#include "exchange/batch/cadastros_recebimento.h"
+#include "servers/servidor_pg.h"
+#include "store/config_online.h"
+#include "transport/pacote_banco.h"
+
+namespace {
+
+using namespace tarvo;
+using Relogio = std::chrono::steady_clock;
+
+int produtos() {
+    static const int n = [] {
+        const int v = qEnvironmentVariableIntValue("TARVO_BENCH_PRODUTOS");
+        return v > 0 ? v : 100000;
+    }();
+    return n;
+}
+
+const QString kTabelas[] = {QStringLiteral("TABELA_PRO"), QStringLiteral("TABELA_CONTROLE_PRO_UN")};
+
+QString lerArquivo(const QString& relativo) {
+    QFile f(QStringLiteral(TARVO_SOURCE_DIR "/") + relativo);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(relativo.toStdString() + " not found");
+    return QString::fromUtf8(f.readAll());
+}
+
+double segundos(Relogio::time_point inicio) {
+    return std::chrono::duration<double>(Relogio::now() - inicio).count();
+}
+
+double picoMemoriaMb() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss / 1024.0;
+}
+
+// ---- SQLite (the sending unit's ERP and the package) ----
+
+struct Sqlite {
+    sqlite3* db = nullptr;
+    explicit Sqlite(const QString& caminho) {
+        if (sqlite3_open(caminho.toUtf8().constData(), &db) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + caminho.toStdString());
+    }
+    ~Sqlite() { sqlite3_close(db); }
+    void executar(const QString& sql) {
+        char* erro = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+            const std::string texto = erro ? erro : "?";
+            sqlite3_free(erro);
+            throw std::runtime_error(texto + " in " + sql.left(120).toStdString());
+        }
+    }
+};
+
+struct Instrucao {
+    sqlite3_stmt* st = nullptr;
+    Instrucao(sqlite3* db, const QString& sql) {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string(sqlite3_errmsg(db)) + " in " + sql.toStdString());
+    }
+    ~Instrucao() { sqlite3_finalize(st); }
+};
+
+// ---- libpq (the raw side and the checks) ----
+
+struct Pg {
+    PGconn* c = nullptr;
+    Pg(int porta, const QString& base) {
+        const QByteArray info =
+            QStringLiteral("host=127.0.0.1 port=%1 user=tarvo dbname=%2").arg(porta).arg(base).toUtf8();
+        c = PQconnectdb(info.constData());
+        if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
+    }
+    ~Pg() { PQfinish(c); }
+    void executar(const char* sql) {
+        PGresult* r = PQexec(c, sql);
+        const ExecStatusType st = PQresultStatus(r);
+        const std::string erro = PQresultErrorMessage(r);
+        PQclear(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw std::runtime_error(erro + " in " + sql);
+    }
+    long long numero(const char* sql) {
+        PGresult* r = PQexec(c, sql);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        const std::string erro = PQresultErrorMessage(r);
+        const long long v = ok ? std::atoll(PQgetvalue(r, 0, 0)) : 0;
+        PQclear(r);
+        if (!ok) throw std::runtime_error(erro + " in " + sql);
+        return v;
+    }
+};
+
+// A date serial of the desktop engine (days since 30/12/1899, the fraction the time of day) as a
+// timestamp text for COPY.
+void anexarTimestamp(QByteArray& linha, double serial) {
+    const long long total = std::llround(serial * 86400.0);
+    long long dias = total / 86400, resto = total % 86400;
+    if (resto < 0) {
+        resto += 86400;
+        --dias;
+    }
+    const QDate d = QDate(1899, 12, 30).addDays(dias);
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02lld:%02lld:%02lld", d.year(), d.month(), d.day(),
+                  resto / 3600, resto / 60 % 60, resto % 60);
+    linha.append(texto);
+}
+
+void anexarTextoCopy(QByteArray& linha, const unsigned char* t, int n) {
+    for (int i = 0; i < n; ++i) {
+        const char ch = static_cast<char>(t[i]);
+        switch (ch) {
+            case '\\':
+                linha.append("\\\\");
+                break;
+            case '\t':
+                linha.append("\\t");
+                break;
+            case '\n':
+                linha.append("\\n");
+                break;
+            case '\r':
+                linha.append("\\r");
+                break;
+            default:
+                linha.append(ch);
+        }
+    }
+}
+
+// The raw limit: every row of a package table streamed into the server table of the same name by
+// COPY FROM STDIN in text form, converting what the two engines store differently (serials to
+// timestamps, -1/0 bits to 1/0). Returns the rows sent.
+long long copiarTabelaBruta(Sqlite& pacote, Pg& pg, const QString& tabela) {
+    struct Coluna {
+        QByteArray nome;
+        bool data = false, bit = false;
+    };
+    std::vector<Coluna> colunas;
+    {
+        Instrucao info(pacote.db, "PRAGMA table_info(" + tabela + ")");
+        while (sqlite3_step(info.st) == SQLITE_ROW) {
+            const QString tipo =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 2))).toUpper();
+            colunas.push_back({reinterpret_cast<const char*>(sqlite3_column_text(info.st, 1)),
+                               tipo.startsWith("DATETIME"), tipo == "BIT"});
+        }
+    }
+    QByteArray copy = "COPY " + tabela.toUtf8() + " (";
+    QByteArray select = "SELECT ";
+    for (size_t i = 0; i < colunas.size(); ++i) {
+        const QByteArray sep = i ? ", " : "";
+        copy += sep + colunas[i].nome;
+        select += sep + "\"" + colunas[i].nome + "\"";
+    }
+    copy += ") FROM STDIN";
+    select += " FROM " + tabela.toUtf8();
+
+    PGresult* r = PQexec(pg.c, copy.constData());
+    const bool emCopia = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!emCopia) throw std::runtime_error(std::string(PQerrorMessage(pg.c)) + " in " + copy.toStdString());
+
+    Instrucao linhas(pacote.db, QString::fromUtf8(select));
+    QByteArray bloco;
+    bloco.reserve(1 << 17);
+    long long n = 0;
+    const int nColunas = static_cast<int>(colunas.size());
+    while (sqlite3_step(linhas.st) == SQLITE_ROW) {
+        for (int i = 0; i < nColunas; ++i) {
+            if (i) bloco.append('\t');
+            const int tipo = sqlite3_column_type(linhas.st, i);
+            if (tipo == SQLITE_NULL)
+                bloco.append("\\N");
+            else if (colunas[i].bit)
+                bloco.append(sqlite3_column_int64(linhas.st, i) != 0 ? '1' : '0');
+            else if (colunas[i].data && tipo != SQLITE_TEXT)
+                anexarTimestamp(bloco, sqlite3_column_double(linhas.st, i));
+            else
+                anexarTextoCopy(bloco, sqlite3_column_text(linhas.st, i), sqlite3_column_bytes(linhas.st, i));
+        }
+        bloco.append('\n');
+        ++n;
+        if (bloco.size() >= (1 << 16)) {
+            if (PQputCopyData(pg.c, bloco.constData(), static_cast<int>(bloco.size())) != 1)
+                throw std::runtime_error(PQerrorMessage(pg.c));
+            bloco.clear();
+        }
+    }
+    if (!bloco.isEmpty() && PQputCopyData(pg.c, bloco.constData(), static_cast<int>(bloco.size())) != 1)
+        throw std::runtime_error(PQerrorMessage(pg.c));
+    if (PQputCopyEnd(pg.c, nullptr) != 1) throw std::runtime_error(PQerrorMessage(pg.c));
+    std::string erro;
+    while (PGresult* fim = PQgetResult(pg.c)) {
+        if (PQresultStatus(fim) != PGRES_COMMAND_OK) erro = PQresultErrorMessage(fim);
+        PQclear(fim);
+    }
+    if (!erro.empty()) throw std::runtime_error(erro + " in " + copy.toStdString());
+    return n;
+}
+
+// ---- the two units ----
+
+void instalarUnidade(const QString& pasta, const QString& erp) {
+    pLiberarConfiguracoes();
+    definirPastaSistema(pasta);
+    carregarAjustes(pasta);
+    QString erro;
+    if (fInstalarIniciar(erro) != 0) throw std::runtime_error(erro.toStdString());
+    if (fInstalarDefinir({"vPasta=" + pasta + "/troca", "vOffLine=1", "vLocalBaseTarvo=" + erp}, {}, erro) !=
+        0)
+        throw std::runtime_error(erro.toStdString());
+    if (fInstalarCodigos({"01020100=1", "02020100=1"}, erro) != 0)
+        throw std::runtime_error(erro.toStdString());
+}
+
+void entrar(const QString& pasta) {
+    pLiberarConfiguracoes();
+    definirPastaSistema(pasta);
+    carregarAjustes(pasta);
+}
+
+// Store 02 (an ERP file) changed every product today and built its batch; unit 03's ERP is the
+// server database "erp", a fresh copy of "modelo" (the same products, older, with other
+// descriptions) for each timed import; "bruto" is the raw side's copy of the same tables.
+struct Ambiente {
+    QTemporaryDir pasta{QDir::tempPath() + QStringLiteral("/tarvo-bench-servidor-XXXXXX")};
+    teste::ServidorPostgres& servidor = teste::ServidorPostgres::compartilhado();
+    QString u02, u03, erp02, frente03, pacote;
+
+    Ambiente() {
+        if (!servidor.ativo()) throw std::runtime_error("PostgreSQL: " + servidor.erro().toStdString());
+        // The working copy of the front-end file goes under $HOME/Temp/Online: keep it in here.
+        qputenv("HOME", pasta.filePath("casa").toLocal8Bit());
+        QDir().mkpath(pasta.filePath("casa"));
+        u02 = pasta.filePath("U02");
+        u03 = pasta.filePath("U03");
+        QDir().mkpath(u02);
+        QDir().mkpath(u03);
+        erp02 = u02 + "/Tarvo.mdb";
+        frente03 = u03 + "/Tarvo.mdb";
+        pacote = u02 + "/Enviados/02-LOTE00000001.MDB";
+        criarLojaQueEnvia();
+        criarServidor();
+        servidor::pCriarBaseVinculada(frente03, servidor.connect("erp"));
+        instalarUnidade(u03, frente03);
+        construirPacote();
+    }
+
+    void criarLojaQueEnvia() {
+        Sqlite db(erp02);
+        db.executar(lerArquivo("data/erp/schema.sql"));
+        db.executar(
+            "INSERT INTO TABELA_UNIDADE_NEGOCIO (CODIGO, DESCRICAO, CONCENTRADOR) VALUES (1, 'MATRIZ', -1), "
+            "(2, 'LOJA 2', 0), (3, 'LOJA 3', 0); INSERT INTO TABELA_CONFIG (MINHA_UN, UF) VALUES (2, 'SP');");
+        db.executar("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                    QString::number(produtos() - 1) +
+                    ") INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, SITUACAO, CATEGORIA, FORNECEDOR, "
+                    "LOCALIZACAO, QT_ESTOQUE, QT_MINIMO, QT_MAXIMO, PRECO_VENDA, CUSTO_MEDIO, PRECO_COMPRA, "
+                    "ALIQUOTA_PIS, ALIQUOTA_COFINS, PROCEDENCIA, SITUACAO_TRIBUTARIA_ICM_SAIDA_NE, "
+                    "BASE_ICM_SAIDA_NE, ALIQUOTA_ICM_SAIDA_NE, CFOPVENDANOESTADO, OBSERVACAO, DATA_PRECO, "
+                    "DATA_ATUALIZADO) "
+                    "SELECT printf('%08d', i), 'PRODUTO ' || i, 'UN', 0, i % 50, i % 300, 'A' || (i % 90), "
+                    "i % 17, 1, 100, 10 + (i % 1000) * 0.25, 5 + (i % 700) * 0.1, 4.5, 1.65, 7.6, 0, 0, "
+                    "100, 18, 5102, 'OBS ' || i, 45356, julianday('now','localtime') - 2415018.5 FROM n;");
+        db.executar(
+            "INSERT INTO TABELA_CONTROLE_PRO_UN (CODIGO, UN1, UN2, UN3) SELECT CODIGO, -1, -1, -1 FROM "
+            "TABELA_PRO;");
+    }
+
+    // The same products on the server, dated 05/03/2024 and described "... ANTIGO".
+    void criarServidor() {
+        const QString produtosAntigos =
+            "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, SITUACAO, CATEGORIA, FORNECEDOR, "
+            "LOCALIZACAO, QT_ESTOQUE, QT_MINIMO, QT_MAXIMO, PRECO_VENDA, CUSTO_MEDIO, PRECO_COMPRA, "
+            "ALIQUOTA_PIS, ALIQUOTA_COFINS, PROCEDENCIA, SITUACAO_TRIBUTARIA_ICM_SAIDA_NE, "
+            "BASE_ICM_SAIDA_NE, "
+            "ALIQUOTA_ICM_SAIDA_NE, CFOPVENDANOESTADO, OBSERVACAO, DATA_PRECO, DATA_ATUALIZADO) "
+            "SELECT lpad(i::text, 8, '0'), 'PRODUTO ' || i || ' ANTIGO', 'UN', 0, i % 50, i % 300, "
+            "'A' || (i % 90), i % 17, 1, 100, 10 + (i % 1000) * 0.25, 5 + (i % 700) * 0.1, 4.5, 1.65, 7.6, "
+            "0, 0, 100, 18, 5102, 'OBS ' || i, '2024-03-05', '2024-03-05' FROM generate_series(0, " +
+            QString::number(produtos() - 1) + ") AS i;";
+        const QString base =
+            "BEGIN; INSERT INTO TABELA_CONFIG (MINHA_UN, UF) VALUES (3, 'SP'); "
+            "INSERT INTO TABELA_UNIDADE_NEGOCIO (CODIGO, DESCRICAO, CONCENTRADOR) VALUES (1, 'MATRIZ', 1), "
+            "(2, 'LOJA 2', 0), (3, 'LOJA 3', 0); " +
+            produtosAntigos +
+            " INSERT INTO TABELA_CONTROLE_PRO_UN (CODIGO, UN1, UN2, UN3) SELECT CODIGO, 1, 1, 1 FROM "
+            "TABELA_PRO; COMMIT;";
+        if (!servidor.criarBase("modelo") ||
+            !servidor.executar("modelo", lerArquivo("data/erp/schema-postgres.sql")) ||
+            !servidor.executar("modelo", base) || !servidor.executar("modelo", "VACUUM ANALYZE") ||
+            !servidor.criarBase("erp", "modelo") || !servidor.criarBase("bruto", "modelo"))
+            throw std::runtime_error(servidor.erro().toStdString());
+    }
+
+    void construirPacote() {
+        instalarUnidade(u02, erp02);
+        QDir().mkpath(pastas().vPastaEnviados);
+        pCriarBanco(pacote);
+        if (!fEnviarCADASTROS(pacote, false, false, {}, false, Date() - 1))
+            throw std::runtime_error("fEnviarCADASTROS failed");
+        fGravarSeguranca(pacote);
+        pDefinirSenhaPacote(pacote, ajustes().senhaModulo);
+        pLiberarConfiguracoes();
+    }
+
+    // Unit 03's server database as it was before any import.
+    void restaurarErp() {
+        if (!servidor.executar("postgres", "DROP DATABASE IF EXISTS erp WITH (FORCE)") ||
+            !servidor.criarBase("erp", "modelo"))
+            throw std::runtime_error(servidor.erro().toStdString());
+    }
+};
+
+Ambiente& ambiente() {
+    static Ambiente a;
+    return a;
+}
+
+void BM_ImportarLoteServidor(benchmark::State& state) {
+    Ambiente* a = nullptr;
+    try {
+        a = &ambiente();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const QString recebido = a->u03 + "/Recebidos/02-LOTE00000001.MDB";
+    double totalMotor = 0, totalBruto = 0;
+    for (auto _ : state) {
+        a->restaurarErp();
+        entrar(a->u03);
+        QDir().mkpath(pastas().vPastaRecebidos);
+        QFile::remove(recebido);
+        QFile::copy(a->pacote, recebido);
+        auto t0 = Relogio::now();
+        const bool ok = fReceberCADASTROS(recebido);
+        const double motor = segundos(t0);
+        pLiberarConfiguracoes();
+        if (!ok) {
+            state.SkipWithError("fReceberCADASTROS failed");
+            break;
+        }
+        {
+            // An import that answers true without overwriting would time nothing.
+            Pg erp(a->servidor.porta(), "erp");
+            const long long antigos =
+                erp.numero("SELECT count(*) FROM TABELA_PRO WHERE DESCRICAO LIKE '% ANTIGO'");
+            if (antigos != 0) {
+                state.SkipWithError("the import left products unchanged on the server");
+                break;
+            }
+        }
+
+        Pg bruto(a->servidor.porta(), "bruto");
+        bruto.executar("TRUNCATE TABELA_PRO, TABELA_CONTROLE_PRO_UN");
+        Sqlite pacote(a->pacote);
+        t0 = Relogio::now();
+        bruto.executar("BEGIN");
+        long long linhas = 0;
+        for (const QString& tabela : kTabelas) linhas += copiarTabelaBruta(pacote, bruto, tabela);
+        bruto.executar("COMMIT");
+        const double cru = segundos(t0);
+        if (linhas != 2LL * produtos()) {
+            state.SkipWithError("the raw copy did not send every row");
+            break;
+        }
+        totalMotor += motor;
+        totalBruto += cru;
+        state.SetIterationTime(motor);
+    }
+    if (state.iterations() == 0 || totalBruto == 0) return;
+    state.counters["produtos"] = produtos();
+    state.counters["motor_s"] = totalMotor / state.iterations();
+    state.counters["bruto_s"] = totalBruto / state.iterations();
+    state.counters["razao"] = totalMotor / totalBruto;
+    state.counters["pico_MB"] = picoMemoriaMb();
+}
+BENCHMARK(BM_ImportarLoteServidor)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
