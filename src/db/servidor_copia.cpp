@@ -654,8 +654,12 @@ int ServidorPg::copiarDoDesktop(deskdb::Database& origem, const QString& consult
         identidade = identidade || PQgetvalue(c, l, 4)[0] == 't';
     }
     QStringList citadas;
-    for (const QString& n : nomes)
-        citadas << QString::fromUtf8(PQescapeIdentifier(con_, n.toUtf8().constData(), n.toUtf8().size()));
+    for (const QString& n : nomes) {
+        const QByteArray bruto = n.toUtf8();
+        char* citado = PQescapeIdentifier(con_, bruto.constData(), static_cast<size_t>(bruto.size()));
+        citadas << QString::fromUtf8(citado);
+        PQfreemem(citado);
+    }
     LeitorLinhas leitor(origem, consulta);
     const int n = copiarLinhas(nomeServidor(nome), citadas, tipos, bits, leitor, vTimeOut);
     // Explicit keys in a counter column move the identity past them, as the desktop engine's
