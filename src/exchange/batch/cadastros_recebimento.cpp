@@ -1,6 +1,7 @@
 #include "exchange/batch/cadastros_recebimento.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
@@ -29,11 +30,35 @@ namespace tarvo {
 
 namespace {
 
-// How the ERP counterpart of a received record is found.
+// How the ERP counterpart of a received record is found. On a database server the tables of
+// path C go by a keyed query per record instead (path S; products D and prices P, chosen at run
+// time).
 enum class Caminho {
     K,  // a key condition (a query), on either kind of database
     C,  // an index seek on the ERP table (desktop file)
 };
+
+// Tables whose inserts on a database server carry explicit values of an identity column.
+bool comIdentidade(const QString& t) {
+    static const QStringList tabelas{"TABELA_CLI",   "TABELA_FOR",       "TABELA_FUN",   "TABELA_CATEG",
+                                     "TABELA_GRADE", "TABELA_TRANS",     "TABELA_PGTO",  "TABELA_NOTAS",
+                                     "TABELA_OPER",  "TABELA_PROMOCOES", "TABELA_CUPONS"};
+    return tabelas.contains(t);
+}
+
+// A column list as the record editor reads it: every item between commas, the first included.
+QString listaCompleta(const QString& lista) {
+    return lista.startsWith(',') ? lista : QLatin1Char(',') + lista;
+}
+
+// A list without one of its items.
+QString semItem(QString lista, const QString& item) {
+    const QString marca = QLatin1Char(',') + item + QLatin1Char(',');
+    lista = listaCompleta(lista);
+    while (lista.contains(marca, Qt::CaseInsensitive))
+        lista.replace(marca, QStringLiteral(","), Qt::CaseInsensitive);
+    return lista;
+}
 
 struct Regra {
     const char* tabela;
@@ -325,7 +350,7 @@ QVariant val(deskdb::Recordset& rs, int i) {
 class Importador {
   public:
     Importador(Contexto& c, deskdb::Database& pacote, Camada_BaseDados& erp)
-        : c_(c), pacote_(pacote), erp_(erp) {}
+        : c_(c), pacote_(pacote), erp_(erp), servidor_(erp.TipoBancoDados == 1) {}
 
     void carregarControle() {
         cp_ = pacote_.ExisteTabela(QStringLiteral("TABELA_CONTROLE_PRO_UN"));
@@ -359,8 +384,14 @@ class Importador {
         tabela_ = QLatin1String(r.tabela);
         if (r.caminho == Caminho::K)
             caminhoK(r, tabelaPacote);
-        else
+        else if (!servidor_)
             caminhoC(r, tabelaPacote);
+        else if (tabela_ == QLatin1String("TABELA_PRECOS"))
+            caminhoP(tabelaPacote);
+        else if (tabela_ == QLatin1String("TABELA_PRO"))
+            caminhoD(tabelaPacote);
+        else
+            caminhoS(tabelaPacote);
     }
 
     const QString& tabela() const { return tabela_; }
@@ -411,20 +442,27 @@ class Importador {
             if (chaveVazia) continue;
             const QString sql = "SELECT * FROM " + tabela_ +
                                 (condicao.isEmpty() ? QString() : " WHERE " + condicao.join(" AND "));
-            auto e = erp_.CONSULTA_Carregar(sql, valores, true, true, 270);
+            auto e = erp_.CONSULTA_Carregar(sql, valores, !servidor_, true, 270);
+            if (servidor_) {
+                // The server's rows are read only: the record editor writes them.
+                if (e->Eof()) {
+                    prepararCopia(p, pi, QString());
+                    erp_.EDITAR_Executar_INSERT(tabela_, true, false, false);
+                } else if (sobrescreverK(*e, val(p, iData))) {
+                    prepararCopia(p, pu, QString());
+                    erp_.EDITAR_Executar_UPDATE(tabela_, condicao.join(QStringLiteral(" AND ")), valores,
+                                                true, false, 3);
+                }
+                pumpEventos(++n);
+                continue;
+            }
             if (!plano) plano = std::make_unique<PlanoCopia>(p, *e);
             if (e->Eof()) {
                 e->AddNew();
                 if (!plano->copiar(p, *e, pi, QString())) throw CopiaFalhou{};
                 e->Update();
             } else {
-                const int iDataE = e->indiceCampo(QStringLiteral("DATA_ATUALIZADO"));
-                const QVariant dataE = val(*e, iDataE);
-                const QVariant dataR = val(p, iData);
-                const bool sobrescrever = tabela_ == QLatin1String("TABELA_HABILITA") ||
-                                          tabela_ == QLatin1String("TABELA_CONFIG") || vazio(dataE) ||
-                                          vazio(dataR) || c_.cargaInicial || dia(dataR) >= dia(dataE);
-                if (sobrescrever) {
+                if (sobrescreverK(*e, val(p, iData))) {
                     e->Edit();
                     if (!plano->copiar(p, *e, pu, QString())) throw CopiaFalhou{};
                     e->Update();
@@ -432,6 +470,192 @@ class Importador {
             }
             pumpEventos(++n);
         }
+    }
+
+    // A located record of path K is overwritten unless it is dated later than the received one.
+    bool sobrescreverK(deskdb::Recordset& e, const QVariant& dataR) const {
+        const QVariant dataE = val(e, e.indiceCampo(QStringLiteral("DATA_ATUALIZADO")));
+        return tabela_ == QLatin1String("TABELA_HABILITA") || tabela_ == QLatin1String("TABELA_CONFIG") ||
+               vazio(dataE) || vazio(dataR) || c_.cargaInicial || dia(dataR) >= dia(dataE);
+    }
+
+    // ---- the server's record routines: the received record goes through the record editor ----
+
+    // fPrepararCopiaServidor: the record's columns into the editor's list; a value the editor
+    // refuses ends the import like any other error.
+    void prepararCopia(deskdb::Recordset& p, const QString& excluir, const QString& naoNulos) {
+        if (!erp_.EDITAR_CopiarRegistros(p, listaCompleta(excluir), listaCompleta(naoNulos), tabela_))
+            throw DbError(erp_.ErroNumero ? erp_.ErroNumero : erro::ChamadaOdbcFalhou, erp_.ErroDescricao,
+                          QStringLiteral("fPrepararCopiaServidor"));
+    }
+
+    // One pair of the editor's list replaced (or added) by the value this unit writes.
+    void definirPar(const QString& campo, const QVariant& valor, int tipo) {
+        auto& pares = erp_.EditarCampoValor;
+        for (qsizetype i = pares.size() - 1; i >= 0; --i)
+            if (pares[i].comCampo.compare(campo, Qt::CaseInsensitive) == 0) pares.removeAt(i);
+        erp_.EDITAR_CampoValor(campo, valor, tipo);
+    }
+
+    // The package's value of a column is empty (or the package has no such column).
+    static bool vazioNoPacote(deskdb::Recordset& p, const char* campo) {
+        return vazio(val(p, pos(p, campo)));
+    }
+
+    // fInserirRegistroServidor: a new record stamped with today's Data_ZEP and Data_WEB (when
+    // the ERP table has them) and, for a product, "P" in its empty entry-tax calculation columns.
+    void inserirServidor(deskdb::Recordset& p, QString excluir, const QString& naoNulos, bool identidade) {
+        const bool zep = existeNoErp(QStringLiteral("DATA_ZEP"));
+        const bool web = existeNoErp(QStringLiteral("DATA_WEB"));
+        if (zep) excluir = semItem(excluir, QStringLiteral("DATA_ZEP"));
+        if (web) excluir = semItem(excluir, QStringLiteral("DATA_WEB"));
+        prepararCopia(p, excluir, naoNulos);
+        const QDate hoje = dataDeSerial(Date());
+        if (zep) definirPar(QStringLiteral("DATA_ZEP"), hoje, 3);
+        if (web) definirPar(QStringLiteral("DATA_WEB"), hoje, 3);
+        if (tabela_ == QLatin1String("TABELA_PRO"))
+            for (const char* calculo :
+                 {"CALCULO_IPI_ENTRADA", "CALCULO_PIS_ENTRADA", "CALCULO_COFINS_ENTRADA"})
+                if (existeNoErp(QLatin1String(calculo)) && vazioNoPacote(p, calculo))
+                    definirPar(QLatin1String(calculo), QStringLiteral("P"), 0);
+        erp_.EDITAR_Executar_INSERT(tabela_, true, true, identidade);
+    }
+
+    // pAtualizarRegistroServidor: the received record over the ERP rows the condition selects; an
+    // empty Data_ZEP or Data_WEB of the received record becomes today.
+    void atualizarServidor(deskdb::Recordset& p, const QString& onde, const deskdb::Parametros& valores,
+                           QString excluir, const QString& codigo) {
+        const bool zep = pos(p, "DATA_ZEP") >= 0;
+        const bool web = pos(p, "DATA_WEB") >= 0;
+        if (zep) excluir = semItem(excluir, QStringLiteral("DATA_ZEP"));
+        if (web) excluir = semItem(excluir, QStringLiteral("DATA_WEB"));
+        try {
+            prepararCopia(p, excluir, QString());
+            const QDate hoje = dataDeSerial(Date());
+            if (zep && vazioNoPacote(p, "DATA_ZEP") && existeNoErp(QStringLiteral("DATA_ZEP")))
+                definirPar(QStringLiteral("DATA_ZEP"), hoje, 3);
+            if (web && vazioNoPacote(p, "DATA_WEB") && existeNoErp(QStringLiteral("DATA_WEB")))
+                definirPar(QStringLiteral("DATA_WEB"), hoje, 3);
+            erp_.EDITAR_Executar_UPDATE(tabela_, onde, valores, true, false, 15);
+        } catch (const DbError& e) {
+            // A product that cannot be overwritten does not stop the package; the operator is told.
+            erp_.EDITAR_Limpar();
+            pGravarHistorico(
+                1, 0, 0, true,
+                QStringLiteral("### PENDÊNCIA DO SISTEMA. O produto %1 não foi atualizado: Erro %2 - "
+                               "%3. ###")
+                    .arg(codigo)
+                    .arg(e.numero)
+                    .arg(e.descricao));
+        }
+    }
+
+    bool existeNoErp(const QString& campo) { return erp_.Existe_Campo(tabela_, campo); }
+
+    // ---- path S: server, located by code with one keyed query per record ----
+    void caminhoS(const QString& tabelaPacote) {
+        const QString chave =
+            tabela_ == QLatin1String("TABELA_CUPONS") ? QStringLiteral("CONTADOR") : QStringLiteral("Codigo");
+        const QString onde = " " + chave + " = ?";
+        const QString consulta = "SELECT * FROM " + tabela_ + " WHERE" + onde;
+        const QString& pu = c_.pu[tabela_];
+        const QString& pi = c_.pi[tabela_];
+        const bool identidade = comIdentidade(tabela_);
+        LeitorPacote l(pacote_, tabelaPacote, filtroPacote(tabela_));
+        int iChave = -2, iData = -1;
+        long n = 0;
+        while (l.proximo()) {
+            deskdb::Recordset& p = l.atual();
+            if (iChave == -2) {
+                iChave = p.indiceCampo(chave);
+                iData = pos(p, "DATA_ATUALIZADO");
+            }
+            const QVariant codigo = val(p, iChave);
+            // Without its code a record cannot be located.
+            if (vazio(codigo)) continue;
+            auto e = erp_.CONSULTA_Carregar(consulta, {codigo}, false, true, 270);
+            if (e->Eof()) {
+                prepararCopia(p, pi, QString());
+                erp_.EDITAR_Executar_INSERT(tabela_, true, false, identidade);
+            } else {
+                const QVariant dataE = val(*e, e->indiceCampo(QStringLiteral("DATA_ATUALIZADO")));
+                const QVariant dataR = val(p, iData);
+                if (vazio(dataE) || c_.cargaInicial || (!vazio(dataR) && dia(dataR) >= dia(dataE))) {
+                    prepararCopia(p, pu, QString());
+                    erp_.EDITAR_Executar_UPDATE(tabela_, onde, {codigo}, true, false, 3);
+                }
+            }
+            pumpEventos(++n);
+        }
+    }
+
+    // ---- path D: products on a server ----
+    void caminhoD(const QString& tabelaPacote) {
+        const QString& pu = c_.pu[tabela_];
+        const QString& pi = c_.pi[tabela_];
+        const bool statusImpostos = c_.rantel && existeNoErp(QStringLiteral("Status_Impostos"));
+        // At the Rantel network only the concentrator's products overwrite existing ones.
+        const bool sobrescreve = !c_.rantel || c_.remetente == c_.unidadeMatriz;
+        LeitorPacote l(pacote_, tabelaPacote);
+        int iCodigo = -2, iZep = -1, iData = -1, iSituacao = -1;
+        long n = 0;
+        while (l.proximo()) {
+            deskdb::Recordset& p = l.atual();
+            if (iCodigo == -2) {
+                iCodigo = pos(p, "CODIGO");
+                iZep = pos(p, "DATA_ZEP");
+                iData = pos(p, "DATA_ATUALIZADO");
+                iSituacao = pos(p, "SITUACAO");
+            }
+            const QString codigo = val(p, iCodigo).toString();
+            if (codigo.isEmpty() || !liberado(codigo)) continue;
+            // 01/01/1900 in DATA_ZEP: the sender does not pass its sale price on.
+            const QString x = numero(val(p, iZep)) == kMarcadorSemPreco
+                                  ? QStringLiteral(",PRECO_VENDA,DATA_PRECO,")
+                                  : QString();
+            auto e = erp_.CONSULTA_Carregar(QStringLiteral("SELECT CODIGO FROM TABELA_PRO WHERE CODIGO = ?"),
+                                            {codigo}, false, true, 270);
+            if (e->Eof()) {
+                inserirServidor(p, x + listaCompleta(pi), c_.zeros, false);
+                pAtualizarEstoqueUnidade(erp_, codigo, c_.unidadeAtual, 0, 1, 0, 0);
+                if (statusImpostos) pMarcarStatusImpostos(erp_, codigo);
+            } else if (sobrescreve) {
+                // The statement itself leaves alone a product changed here on the same day or later.
+                const QVariant dataR = val(p, iData);
+                const QVariant diaR =
+                    vazio(dataR) ? QVariant() : QVariant(dataDeSerial(std::trunc(numero(dataR))));
+                atualizarServidor(
+                    p, QStringLiteral("CODIGO = ? AND (DATA_ATUALIZADO IS NULL OR DATA_ATUALIZADO < ?)"),
+                    {codigo, diaR}, listaCompleta(pu) + QStringLiteral("CODIGO,") + x, codigo);
+            }
+            if (ce_)
+                pAtualizarControleProduto(erp_, codigo, c_.remetente, c_.enviaProdutos,
+                                          verdadeiro(val(p, iSituacao)));
+            pumpEventos(++n);
+        }
+    }
+
+    // ---- path P: prices on a server, replaced per price table ----
+    void caminhoP(const QString& tabelaPacote) {
+        // The price tables carried; a package without its price-table rows names them in its prices.
+        const QString tabelas = pacote_.ExisteTabela(QStringLiteral("TABELA_TABPRECO"))
+                                    ? QStringLiteral("SELECT CodTabPre FROM TABELA_TABPRECO")
+                                    : "SELECT DISTINCT CodTabPre FROM " + tabelaPacote;
+        auto rs = pacote_.OpenRecordset(tabelas, deskdb::TipoRecordset::Snapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const QVariant codigo = rs->Fields(0).Value();
+            if (vazio(codigo)) continue;
+            erp_.COMANDO_Executar(QStringLiteral("DELETE FROM TABELA_PRECOS WHERE CodTabPre = ?"), {codigo},
+                                  true, true, true, 15);
+        }
+        rs->Close();
+        // Rows without their key (a price table without prices) are not prices.
+        erp_.COMANDO_CopiarParaServidor(
+            pacote_,
+            "SELECT CodTabPre, CodPro, Preco FROM " + tabelaPacote +
+                " WHERE NOT CodTabPre IS NULL AND NOT CodPro IS NULL",
+            QStringLiteral("TABELA_PRECOS"),
+            {QStringLiteral("CodTabPre"), QStringLiteral("CodPro"), QStringLiteral("Preco")}, 270);
     }
 
     // ---- path C: desktop file, located by an index seek ----
@@ -645,6 +869,7 @@ class Importador {
     Contexto& c_;
     deskdb::Database& pacote_;
     Camada_BaseDados& erp_;
+    const bool servidor_;
     QString tabela_;
     bool cp_ = false;
     bool ce_ = false;
@@ -697,6 +922,12 @@ void pAtualizarControleProduto(Camada_BaseDados& vBanco, const QString& vCodigo,
     if (vEnviaProdutos && vSituacao)
         vBanco.COMANDO_Executar(QStringLiteral("UPDATE Tabela_Pro SET Data_Atualizado = ? WHERE Codigo = ?"),
                                 {Date(), vCodigo}, true, false, true, 270);
+}
+
+void pMarcarStatusImpostos(Camada_BaseDados& vBanco, const QString& vCodigo) {
+    vBanco.COMANDO_Executar(
+        QStringLiteral("UPDATE Tabela_Pro SET Data_Atualizado = ?, Status_Impostos = 1 WHERE Codigo = ?"),
+        {dataDeSerial(Date()), vCodigo}, true, false, false, 270);
 }
 
 void pAtualizarMinimoMaximo(Camada_BaseDados& vBanco, const QString& vCodigo, double vMinimo,
@@ -780,10 +1011,6 @@ bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const st
     try {
         pacote = deskdb::Database::OpenDatabase(vArquivo, false, false, ";pwd=" + ajustes().senhaModulo);
         erp = fAbrirBaseTarvo();
-        if (erp->TipoBancoDados != 0)
-            throw DbError(
-                3146, QStringLiteral("importação de cadastros em servidor de banco de dados indisponível"),
-                QStringLiteral("fReceberCADASTROS"));
         Importador imp(c, *pacote, *erp);
         imp.carregarControle();
         for (const QString& nome : pacote->TableNames()) {

@@ -30,6 +30,8 @@ QString& vProdutosNovos();
 void pAtualizarControleProduto(Camada_BaseDados& vBanco, const QString& vCodigo, int vUnidade,
                                bool vEnviaProdutos, bool vSituacao);
 void pAtualizarMinimoMaximo(Camada_BaseDados& vBanco, const QString& vCodigo, double vMinimo, double vMaximo);
+// A product inserted at the Rantel network's units is re-dated with its tax status to be reviewed.
+void pMarcarStatusImpostos(Camada_BaseDados& vBanco, const QString& vCodigo);
 
 // The set-based insert from a package table into the ERP table of the same name (statement text,
 // for callers that run it on a package without password): the ERP columns that the package table

@@ -103,11 +103,15 @@ double comoNumero(const QVariant& v) {
     return v.toDouble();
 }
 
-// Two stored values are the same; empty text and Null read as 0.
-bool mesmoValor(const QVariant& a, const QVariant& b) {
+// Two stored values are the same; empty text and Null read as 0. A yes/no column compares as
+// yes/no: True is -1 in a package and 1 on a database server.
+bool mesmoValor(const QVariant& a, const QVariant& b, bool simNao) {
     const QVariant x = vazio(a) ? QVariant(0) : a;
     const QVariant y = vazio(b) ? QVariant(0) : b;
-    if (numerico(x) && numerico(y)) return comoNumero(x) == comoNumero(y);
+    if (numerico(x) && numerico(y)) {
+        if (simNao) return (comoNumero(x) != 0) == (comoNumero(y) != 0);
+        return comoNumero(x) == comoNumero(y);
+    }
     return x.toString() == y.toString();
 }
 
@@ -151,6 +155,10 @@ class Limpeza {
         if (!erp_.Existe_Tabela(t) || !erp_.Existe_Campo(t, marca)) return;
         const bool porConsulta = t == QLatin1String("TABELA_COMISSOES") ||
                                  t == QLatin1String("TABELA_CONFIG") || t == QLatin1String("TABELA_CADERNO");
+        if (erp_.TipoBancoDados == 1) {
+            tabelaServidor(nomePacote, t, marca, porConsulta);
+            return;
+        }
         std::unique_ptr<deskdb::Recordset> e;
         Chave chave;
         if (!porConsulta) {
@@ -192,6 +200,50 @@ class Limpeza {
     }
 
   private:
+    // On a server: one keyed query per record, and the mark cleared with one keyed UPDATE.
+    void tabelaServidor(const QString& nomePacote, const QString& t, const QString& marca, bool porConsulta) {
+        QStringList campos;
+        if (!porConsulta) {
+            campos = chaveDe(t).campos;
+            // The server finds coupons by their counter.
+            if (t == QLatin1String("TABELA_CUPONS")) campos = QStringList{QStringLiteral("CONTADOR")};
+        }
+        LeitorPacote l(pacote_, nomePacote);
+        while (l.proximo()) {
+            deskdb::Recordset& r = l.atual();
+            try {
+                QString onde;
+                deskdb::Parametros valores;
+                if (porConsulta) {
+                    if (!condicaoConsulta(t, r, &onde, &valores)) continue;
+                } else {
+                    QStringList partes;
+                    for (const QString& c : campos) {
+                        const QVariant v = r.valor(c);
+                        if (vazio(v)) {
+                            partes << c + QStringLiteral(" IS NULL");
+                        } else {
+                            partes << c + QStringLiteral(" = ?");
+                            valores << v;
+                        }
+                    }
+                    onde = QStringLiteral(" WHERE ") + partes.join(QStringLiteral(" AND "));
+                }
+                auto contraparte =
+                    erp_.CONSULTA_Carregar("SELECT * FROM " + t + onde, valores, false, true, 270);
+                if (!contraparte || contraparte->Eof()) continue;
+                if (!fRegistroInalterado(r, *contraparte, kIgnorar)) continue;
+                contraparte.reset();
+                erp_.COMANDO_Executar("UPDATE " + t + " SET " + marca + " = NULL " + onde, valores, true,
+                                      false, true, 270);
+                if (++contados_ % 100 == 0 && pulso_) pulso_();
+                QCoreApplication::processEvents();
+            } catch (const DbError&) {
+                // This record keeps its mark; it travels again in the next package.
+            }
+        }
+    }
+
     deskdb::Database& pacote_;
     Camada_BaseDados& erp_;
     const std::function<void()>& pulso_;
@@ -218,7 +270,10 @@ bool fRegistroInalterado(deskdb::Recordset& vPacote, deskdb::Recordset& vTarvo, 
                 continue;
             const int j = vPacote.indiceCampo(nome);
             if (j < 0) continue;
-            if (!mesmoValor(valor, vPacote.Fields(j).Value())) return false;
+            deskdb::Field doPacote = vPacote.Fields(j);
+            const bool simNao =
+                doPacote.Type() == deskdb::TipoCampo::Boolean || campo.Type() == deskdb::TipoCampo::Boolean;
+            if (!mesmoValor(valor, doPacote.Value(), simNao)) return false;
         }
         return true;
     } catch (const DbError&) {

@@ -7,13 +7,19 @@
 
 #include "common/ajustes.h"
 #include "common/pastas.h"
+#include "db/servidor_pg.h"
 #include "fixtures/erp.h"
 #include "store/config_online.h"
 
 namespace tarvo::teste {
 
-Execucao executarTarvoon(const QStringList& argumentos) {
+Execucao executarTarvoon(const QStringList& argumentos, const QString& casa) {
     QProcess p;
+    if (!casa.isEmpty()) {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("HOME"), casa);
+        p.setProcessEnvironment(ambiente);
+    }
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(TARVOON_BIN), argumentos);
     Execucao e;
@@ -28,8 +34,9 @@ Execucao executarTarvoon(const QStringList& argumentos) {
     return e;
 }
 
-Rede::Rede(const QString& raiz) : raiz_(raiz), troca_(raiz + "/troca") {
+Rede::Rede(const QString& raiz) : raiz_(raiz), troca_(raiz + "/troca"), casa_(raiz + "/casa") {
     QDir().mkpath(troca_);
+    QDir().mkpath(casa_);
     conexao_ = {"vPasta=" + troca_, "vOffLine=1"};
 }
 
@@ -39,6 +46,10 @@ void Rede::usarFTP(const QString& host, const QString& usuario, const QString& s
     conexao_ = {"vPasta=" + pasta,       "vOffLine=0",          "vRemoteHost1=" + host,
                 "vUserName1=" + usuario, "vPassWord1=" + senha, "vRemoteHost2=" + host,
                 "vUserName2=" + usuario, "vPassWord2=" + senha, "vTempoEspera=5"};
+}
+
+void Rede::usarServidor(const QString& connect) {
+    connect_ = connect;
 }
 
 QString Rede::pasta(int unidade) const {
@@ -52,12 +63,17 @@ void Rede::configurar() {
     for (int u = 1; u <= 3; ++u) {
         const QString dir = pasta(u);
         QDir().mkpath(dir);
-        criarBaseErp(dir, true);
-        executar(u, QStringLiteral("UPDATE TABELA_CONFIG SET MINHA_UN = ?"), {u});
         auto passo = [&](const QStringList& a) {
-            const Execucao e = executarTarvoon(QStringList{"--dir", dir} + a);
+            const Execucao e = executarTarvoon(QStringList{"--dir", dir} + a, casa_);
             ASSERT_EQ(e.codigo, 0) << a.join(' ').toStdString() << "\n" << e.saida.toStdString();
         };
+        if (noServidor(u)) {
+            const Execucao e = executarTarvoon({"--link-erp", erp(u), connect_}, casa_);
+            ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        } else {
+            criarBaseErp(dir, true);
+            executar(u, QStringLiteral("UPDATE TABELA_CONFIG SET MINHA_UN = ?"), {u});
+        }
         passo({"--init"});
         passo(QStringList{"--set", "vLocalBaseTarvo=" + erp(u)} + conexao_);
         QStringList unidades;
@@ -69,15 +85,27 @@ void Rede::configurar() {
 }
 
 void Rede::codigos(int unidade, const QStringList& pares) {
-    const Execucao e = executarTarvoon(QStringList{"--dir", pasta(unidade), "--code"} + pares);
+    const Execucao e = executarTarvoon(QStringList{"--dir", pasta(unidade), "--code"} + pares, casa_);
     ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
 }
 
 Execucao Rede::ciclo(int unidade) {
-    return executarTarvoon({"--dir", pasta(unidade), "--once"});
+    return executarTarvoon({"--dir", pasta(unidade), "--once"}, casa_);
 }
 
+namespace {
+std::unique_ptr<deskdb::Recordset> consultarServidor(const QString& connect, const QString& sql,
+                                                     const deskdb::Parametros& p) {
+    return servidor::ServidorPg::abrir(connect)->consultar(servidor::traduzirDesktop(sql), p, 60,
+                                                           servidor::Rota::Desktop, sql);
+}
+}  // namespace
+
 QVariant Rede::valor(int unidade, const QString& sql, const deskdb::Parametros& p) {
+    if (noServidor(unidade)) {
+        auto rs = consultarServidor(connect_, sql, p);
+        return rs->Eof() ? QVariant() : rs->Fields(0).Value();
+    }
     auto base = deskdb::Database::OpenDatabase(erp(unidade));
     auto rs = base->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot, 0, p);
     const QVariant v = rs->Eof() ? QVariant() : rs->Fields(0).Value();
@@ -87,6 +115,11 @@ QVariant Rede::valor(int unidade, const QString& sql, const deskdb::Parametros& 
 }
 
 void Rede::executar(int unidade, const QString& sql, const deskdb::Parametros& p) {
+    if (noServidor(unidade)) {
+        servidor::ServidorPg::abrir(connect_)->executar(servidor::traduzirDesktop(sql), p, 60,
+                                                        servidor::Rota::Desktop);
+        return;
+    }
     auto base = deskdb::Database::OpenDatabase(erp(unidade));
     base->Execute(sql, p);
     base->Close();
@@ -94,15 +127,21 @@ void Rede::executar(int unidade, const QString& sql, const deskdb::Parametros& p
 
 QStringList Rede::linhas(int unidade, const QString& sql) {
     QStringList r;
-    auto base = deskdb::Database::OpenDatabase(erp(unidade));
-    auto rs = base->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot);
+    std::shared_ptr<deskdb::Database> base;
+    std::unique_ptr<deskdb::Recordset> rs;
+    if (noServidor(unidade)) {
+        rs = consultarServidor(connect_, sql, {});
+    } else {
+        base = deskdb::Database::OpenDatabase(erp(unidade));
+        rs = base->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot);
+    }
     for (; !rs->Eof(); rs->MoveNext()) {
         QStringList campos;
         for (int i = 0; i < rs->FieldCount(); ++i) campos << rs->Fields(i).Value().toString();
         r << campos.join('|');
     }
     rs->Close();
-    base->Close();
+    if (base) base->Close();
     return r;
 }
 

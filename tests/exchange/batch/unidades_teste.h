@@ -16,8 +16,9 @@ struct Execucao {
     QString saida;  // stdout and stderr together
 };
 
-// Runs the program with an argument vector (no shell).
-Execucao executarTarvoon(const QStringList& argumentos);
+// Runs the program with an argument vector (no shell); casa: the HOME it gets ("" keeps this
+// process's).
+Execucao executarTarvoon(const QStringList& argumentos, const QString& casa = QString());
 
 class Rede {
   public:
@@ -33,6 +34,12 @@ class Rede {
     // (what arquivosTroca reads). Call before configurar().
     void usarFTP(const QString& host, const QString& usuario, const QString& senha, const QString& pasta,
                  const QString& pastaNoDisco);
+
+    // Unit 1's ERP on a PostgreSQL database (connect string in the links' key form) instead of a
+    // file: erp(1) is then the front-end file linked to it, made through tarvoon --link-erp.
+    // Call before configurar().
+    void usarServidor(const QString& connect);
+    bool noServidor(int unidade) const { return unidade == 1 && !connect_.isEmpty(); }
 
     // Configures the units: every unit exchanges with the other two, and sends and receives
     // products and customers. extras: more --code pairs for one unit.
@@ -54,6 +61,8 @@ class Rede {
     QString raiz_;
     QString troca_;
     QStringList conexao_;  // --set pairs of the exchange (folder or FTP)
+    QString connect_;      // unit 1's server database, when it has one
+    QString casa_;         // HOME of the units' processes (their working copies of a linked ERP)
 };
 
 // Enters a unit in this process (program folder, settings; configuration objects released).

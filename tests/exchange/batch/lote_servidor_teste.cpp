@@ -1,0 +1,138 @@
+// The batch family with the matrix's ERP on a PostgreSQL server and the stores on files: what a
+// store sends is merged into the server's tables (products, customers, price tables and prices),
+// and what the matrix changes on the server travels to the stores; marks are cleared on both
+// kinds of database.
+#include <gtest/gtest.h>
+
+#include "common/datas.h"
+#include "fixtures/erp.h"
+#include "servers/servidor_pg.h"
+#include "support/pasta_temporaria.h"
+#include "unidades_teste.h"
+
+namespace tarvo::teste {
+namespace {
+
+const QString kPro = QStringLiteral("SELECT %1 FROM TABELA_PRO WHERE CODIGO = ?");
+
+// A server database with the reference schema and the sample rows; "" with the reason when the
+// server is not there.
+QString baseServidor(QString* erro) {
+    static int contador = 0;
+    ServidorPostgres& s = ServidorPostgres::compartilhado();
+    if (!s.ativo()) {
+        *erro = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
+        return {};
+    }
+    const QString nome = QStringLiteral("lote_%1").arg(++contador);
+    if (!s.criarBase(nome) || !s.executar(nome, lerArquivoFontes("data/erp/schema-postgres.sql")) ||
+        !s.executar(nome, lerArquivoFontes("data/erp/sample-postgres.sql"))) {
+        *erro = s.erro();
+        return {};
+    }
+    return nome;
+}
+
+class LoteServidor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QString erro;
+        const QString base = baseServidor(&erro);
+        ASSERT_FALSE(base.isEmpty()) << erro.toStdString();
+        rede = std::make_unique<Rede>(raiz.caminho());
+        rede->usarServidor(ServidorPostgres::compartilhado().connect(base));
+        rede->configurar();
+        // 02 also sends its price tables and the matrix takes them, with sale prices.
+        rede->codigos(2, {"01021300=1"});
+        rede->codigos(1, {"02021300=1", "02020101=1"});
+    }
+
+    void cicloOk(int unidade) {
+        const Execucao e = rede->ciclo(unidade);
+        saidas += e.saida;
+        ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
+        EXPECT_FALSE(e.saida.contains("PENDÊNCIA DO SISTEMA")) << e.saida.toStdString();
+    }
+
+    PastaTemporaria raiz;
+    std::unique_ptr<Rede> rede;
+    QString saidas;
+};
+
+TEST_F(LoteServidor, CadastrosViajamNosDoisSentidos) {
+    // ---- store 02 → matrix on the server ----
+    const double agora = Now();
+    rede->executar(2,
+                   "UPDATE TABELA_PRO SET DESCRICAO = 'TÊNIS CORRIDA 40 AZUL', PRECO_VENDA = 349.9, "
+                   "DATA_ATUALIZADO = ? WHERE CODIGO = '000001'",
+                   {agora});
+    rede->executar(2,
+                   "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, SITUACAO, QT_ESTOQUE, PRECO_VENDA, "
+                   "DATA_ATUALIZADO) VALUES ('000099', 'BONÉ', 'UN', 0, 7, 39.9, ?)",
+                   {agora});
+    rede->executar(
+        2, "INSERT INTO TABELA_CONTROLE_PRO_UN (CODIGO, UN1, UN2, UN3) VALUES ('000099', -1, -1, -1)");
+    rede->executar(
+        2, "UPDATE TABELA_CLI SET NOME = 'MARIA D''ÁVILA SOUZA', DATA_ATUALIZADO = ? WHERE CODIGO = 2",
+        {agora});
+    rede->executar(
+        2, "INSERT INTO TABELA_CLI (CODIGO, NOME, UF, DATA_ATUALIZADO) VALUES (40, 'CLIENTE NOVO', 'SP', ?)",
+        {agora});
+    rede->executar(
+        2, "UPDATE TABELA_TABPRECO SET DESCRICAO = 'VAREJO 2', DATA_ATUALIZADO = ? WHERE CODTABPRE = 1",
+        {agora});
+    rede->executar(2, "UPDATE TABELA_PRECOS SET PRECO = 349.9 WHERE CODTABPRE = 1 AND CODPRO = '000001'");
+    rede->executar(2, "INSERT INTO TABELA_PRECOS (CODTABPRE, CODPRO, PRECO) VALUES (1, '000099', 39.9)");
+    cicloOk(2);
+    ASSERT_EQ(rede->arquivosTroca("02-LOTE").size(), 1) << saidas.toStdString();
+
+    cicloOk(1);
+    EXPECT_EQ(rede->arquivosTroca("0102-LOTE").size(), 1) << saidas.toStdString();
+    // Path D: the product overwritten, the new one inserted with its price and this unit's stock row.
+    EXPECT_EQ(rede->valor(1, kPro.arg("DESCRICAO"), {"000001"}).toString(), "TÊNIS CORRIDA 40 AZUL")
+        << saidas.toStdString();
+    EXPECT_DOUBLE_EQ(rede->valor(1, kPro.arg("PRECO_VENDA"), {"000001"}).toDouble(), 349.9);
+    EXPECT_DOUBLE_EQ(rede->valor(1, kPro.arg("QT_ESTOQUE"), {"000001"}).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(rede->valor(1, kPro.arg("PRECO_VENDA"), {"000099"}).toDouble(), 39.9);
+    EXPECT_DOUBLE_EQ(rede->valor(1, kPro.arg("QT_ESTOQUE"), {"000099"}).toDouble(), 0);
+    EXPECT_EQ(rede->valor(1, kPro.arg("CALCULO_IPI_ENTRADA"), {"000099"}).toString(), "P");
+    EXPECT_EQ(
+        rede->valor(1,
+                    "SELECT COUNT(*) FROM TABELA_ESTOQUE_UN WHERE CODIGO = '000099' AND UNIDADE_NEGOCIO = 1")
+            .toInt(),
+        1);
+    // Path S: customers overwritten and inserted with their own code (identity moved past it).
+    EXPECT_EQ(rede->valor(1, "SELECT NOME FROM TABELA_CLI WHERE CODIGO = 2").toString(),
+              "MARIA D'ÁVILA SOUZA");
+    EXPECT_EQ(rede->valor(1, "SELECT NOME FROM TABELA_CLI WHERE CODIGO = 40").toString(), "CLIENTE NOVO");
+    rede->executar(1, "INSERT INTO TABELA_CLI (NOME) VALUES ('AUTOMÁTICO')");
+    EXPECT_GT(rede->valor(1, "SELECT CODIGO FROM TABELA_CLI WHERE NOME = 'AUTOMÁTICO'").toInt(), 40);
+    // Path K (price table) and P (its prices replaced as a whole).
+    EXPECT_EQ(rede->valor(1, "SELECT DESCRICAO FROM TABELA_TABPRECO WHERE CODTABPRE = 1").toString(),
+              "VAREJO 2");
+    EXPECT_EQ(rede->linhas(1, "SELECT CODPRO, PRECO FROM TABELA_PRECOS WHERE CODTABPRE = 1 ORDER BY CODPRO"),
+              (QStringList{"000001|349.9", "000002|189.5", "000099|39.9"}));
+
+    // ---- the matrix on the server → stores ----
+    rede->executar(1,
+                   "UPDATE TABELA_PRO SET DESCRICAO = 'SAPATO SOCIAL 41 PRETO', DATA_ATUALIZADO = ? WHERE "
+                   "CODIGO = '000002'",
+                   {Now() + 1.0 / 24});
+    cicloOk(1);
+    ASSERT_EQ(rede->arquivosTroca("01-LOTE").size(), 1) << saidas.toStdString();
+    // Uploaded: the server's mark of the product it carried is cleared.
+    EXPECT_FALSE(rede->valor(1, kPro.arg("DATA_ATUALIZADO"), {"000002"}).isValid()) << saidas.toStdString();
+    cicloOk(2);
+    EXPECT_EQ(rede->valor(2, kPro.arg("DESCRICAO"), {"000002"}).toString(), "SAPATO SOCIAL 41 PRETO")
+        << saidas.toStdString();
+    // 000002 is not enabled for unit 3 in the matrix's control table.
+    cicloOk(3);
+    EXPECT_EQ(rede->valor(3, kPro.arg("DESCRICAO"), {"000002"}).toString(), "SAPATO SOCIAL 41");
+
+    // Everyone answered 02's package: it goes away with its responses.
+    cicloOk(2);
+    EXPECT_TRUE(rede->arquivosTroca("02-LOTE").isEmpty()) << saidas.toStdString();
+}
+
+}  // namespace
+}  // namespace tarvo::teste
