@@ -114,10 +114,12 @@ TEST_F(LoteServidor, CadastrosViajamNosDoisSentidos) {
               (QStringList{"000001|349.9", "000002|189.5", "000099|39.9"}));
 
     // ---- the matrix on the server → stores ----
-    rede->executar(1,
-                   "UPDATE TABELA_PRO SET DESCRICAO = 'SAPATO SOCIAL 41 PRETO', DATA_ATUALIZADO = ? WHERE "
-                   "CODIGO = '000002'",
-                   {Now() + 1.0 / 24});
+    // A yes/no column that is True (1 on the server, -1 in the package) still reads as unchanged.
+    rede->executar(
+        1,
+        "UPDATE TABELA_PRO SET DESCRICAO = 'SAPATO SOCIAL 41 PRETO', GRADE = 1, DATA_ATUALIZADO = ? "
+        "WHERE CODIGO = '000002'",
+        {Now() + 1.0 / 24});
     cicloOk(1);
     ASSERT_EQ(rede->arquivosTroca("01-LOTE").size(), 1) << saidas.toStdString();
     // Uploaded: the server's mark of the product it carried is cleared.
@@ -125,6 +127,7 @@ TEST_F(LoteServidor, CadastrosViajamNosDoisSentidos) {
     cicloOk(2);
     EXPECT_EQ(rede->valor(2, kPro.arg("DESCRICAO"), {"000002"}).toString(), "SAPATO SOCIAL 41 PRETO")
         << saidas.toStdString();
+    EXPECT_NE(rede->valor(2, kPro.arg("GRADE"), {"000002"}).toInt(), 0);
     // 000002 is not enabled for unit 3 in the matrix's control table.
     cicloOk(3);
     EXPECT_EQ(rede->valor(3, kPro.arg("DESCRICAO"), {"000002"}).toString(), "SAPATO SOCIAL 41");
@@ -132,6 +135,50 @@ TEST_F(LoteServidor, CadastrosViajamNosDoisSentidos) {
     // Everyone answered 02's package: it goes away with its responses.
     cicloOk(2);
     EXPECT_TRUE(rede->arquivosTroca("02-LOTE").isEmpty()) << saidas.toStdString();
+}
+
+// The product rules of the server path: a sender that does not pass its prices on (DATA_ZEP
+// 01/01/1900) leaves the sale price and its date alone, on insert too; a product changed at the
+// matrix on the day of the received change or later stays; a product not enabled for the matrix
+// in the sender's control rows is ignored.
+TEST_F(LoteServidor, RegrasDosProdutosNoServidor) {
+    rede->codigos(2, {"01020101=0"});
+    const double agora = Now();
+    rede->executar(
+        1, "UPDATE TABELA_PRO SET DESCRICAO = 'CINTO DA MATRIZ', DATA_ATUALIZADO = ? WHERE CODIGO = '000003'",
+        {agora});
+    rede->executar(2,
+                   "UPDATE TABELA_PRO SET DESCRICAO = 'TÊNIS 40 NOVO', PRECO_VENDA = 1, DATA_PRECO = ?, "
+                   "DATA_ATUALIZADO = ? WHERE CODIGO = '000001'",
+                   {agora, agora});
+    rede->executar(
+        2, "UPDATE TABELA_PRO SET DESCRICAO = 'CINTO DA LOJA', DATA_ATUALIZADO = ? WHERE CODIGO = '000003'",
+        {agora - 1.0 / 24});
+    rede->executar(
+        2,
+        "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, PRECO_VENDA, DATA_PRECO, DATA_ATUALIZADO) "
+        "VALUES ('000098', 'LUVA', 'PR', 59.9, ?, ?)",
+        {agora, agora});
+    rede->executar(
+        2, "INSERT INTO TABELA_CONTROLE_PRO_UN (CODIGO, UN1, UN2, UN3) VALUES ('000098', -1, -1, -1)");
+    rede->executar(
+        2,
+        "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, DATA_ATUALIZADO) VALUES ('000097', 'SÓ "
+        "DAS LOJAS', 'UN', ?)",
+        {agora});
+    rede->executar(2,
+                   "INSERT INTO TABELA_CONTROLE_PRO_UN (CODIGO, UN1, UN2, UN3) VALUES ('000097', 0, -1, -1)");
+    cicloOk(2);
+    cicloOk(1);
+
+    EXPECT_EQ(rede->valor(1, kPro.arg("DESCRICAO"), {"000001"}).toString(), "TÊNIS 40 NOVO")
+        << saidas.toStdString();
+    EXPECT_DOUBLE_EQ(rede->valor(1, kPro.arg("PRECO_VENDA"), {"000001"}).toDouble(), 299.9);
+    EXPECT_FALSE(rede->valor(1, kPro.arg("DATA_PRECO"), {"000001"}).isValid());
+    EXPECT_EQ(rede->valor(1, kPro.arg("DESCRICAO"), {"000098"}).toString(), "LUVA");
+    EXPECT_FALSE(rede->valor(1, kPro.arg("PRECO_VENDA"), {"000098"}).isValid());
+    EXPECT_EQ(rede->valor(1, kPro.arg("DESCRICAO"), {"000003"}).toString(), "CINTO DA MATRIZ");
+    EXPECT_FALSE(rede->valor(1, kPro.arg("CODIGO"), {"000097"}).isValid());
 }
 
 }  // namespace
