@@ -796,7 +796,11 @@ int ServidorPg::despejarNoPacote(const QString& consulta, const CopiaParaPacote&
         falhar(r, Rota::Desktop, consulta);
     }
     sincronizarTransacao();
-    definirTempoLimite(vTimeOut);
+    // The statement runs while its rows are written into the package, so its time grows with the
+    // package (a whole catalogue in an initial load) and the caller's few seconds would cut a
+    // sound copy short. It is a plain read: nothing on the server waits on it.
+    Q_UNUSED(vTimeOut);
+    definirTempoLimite(0);
     int esperados = 0;
     const QByteArray texto = numerarParametros(consulta, &esperados).toUtf8();
     if (esperados > parametros.size())
