@@ -56,6 +56,7 @@ void Camada_BaseDados::BASE_Fechar() {
     }
     BancoDados.reset();
     servidor_.reset();
+    consultasPassagemProntas_.clear();
 }
 
 void Camada_BaseDados::abrirArquivo(const QString& vLocal, const QString& vSenha) {
@@ -135,7 +136,8 @@ void Camada_BaseDados::executarComando(const QString& vSQL, const deskdb::Parame
     ultimoComando_ = vSQL;
     try {
         if (TipoBancoDados == kServidor) {
-            RegistrosAfetados = executarNoServidor(vSQL, parametros, vRodarComoAccess, vDefinirIdioma, vTimeOut);
+            RegistrosAfetados =
+                executarNoServidor(vSQL, parametros, vRodarComoAccess, vDefinirIdioma, vTimeOut);
         } else {
             const int n = BancoDados->Execute(vSQL, parametros ? *parametros : deskdb::Parametros{});
             // An INSERT that inserts nothing is a failure, unless it writes into another file (an
@@ -206,6 +208,7 @@ void Camada_BaseDados::CONSULTA_CriarConsultaPassagem(bool vExecutar) {
     if (cConsultaExecutar.isEmpty()) cConsultaExecutar = executavel + "ConsultaExecutar";
     if (cConsultaPadrao.isEmpty()) cConsultaPadrao = executavel + "ConsultaPadrao";
     const QString nome = vExecutar ? cConsultaExecutar : cConsultaPadrao;
+    if (consultasPassagemProntas_.contains(nome)) return;
     try {
         const QString conexao = BancoDados->TableDefs(QStringLiteral("TABELA_CONFIG")).Connect;
         deskdb::QueryDef q;
@@ -224,6 +227,7 @@ void Camada_BaseDados::CONSULTA_CriarConsultaPassagem(bool vExecutar) {
                 BancoDados->SaveQueryDef(*atual);
             }
         }
+        consultasPassagemProntas_ << nome;
     } catch (const DbError& e) {
         Erro_Definir(e);
         Erro_Carregar();

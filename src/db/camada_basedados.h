@@ -196,6 +196,9 @@ class Camada_BaseDados {
     QString conexaoCopia_;
     QString caminhoCopia_;
     std::shared_ptr<servidor::ServidorPg> servidor_;
+    // Pass-through query objects already made in the open file with its current link: they are
+    // written once per opening, not before every statement.
+    QStringList consultasPassagemProntas_;
 };
 
 }  // namespace tarvo

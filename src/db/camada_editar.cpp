@@ -166,7 +166,8 @@ void Camada_BaseDados::EDITAR_CampoValor(const QString& vCampo, const QVariant& 
             }
             break;
         case 2: {
-            const bool temOperador = texto.contains(QRegularExpression(QStringLiteral("[-+*/]")));
+            static const QRegularExpression operador(QStringLiteral("[-+*/]"));
+            const bool temOperador = texto.contains(operador);
             std::optional<double> numero;
             if (valores::ehNumerico(vValor)) {
                 numero = vValor.toDouble();
