@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tarvo {
 
@@ -57,6 +58,7 @@ void Camada_BaseDados::BASE_Fechar() {
     BancoDados.reset();
     servidor_.reset();
     consultasPassagemProntas_.clear();
+    colunasCopia_ = {};
 }
 
 void Camada_BaseDados::abrirArquivo(const QString& vLocal, const QString& vSenha) {
@@ -134,6 +136,10 @@ void Camada_BaseDados::executarComando(const QString& vSQL, const deskdb::Parame
     Erro_Limpar();
     RegistrosAfetados = 0;
     ultimoComando_ = vSQL;
+    // A change of a table's columns: the copier looks them up again.
+    static const QRegularExpression ddl(QStringLiteral(R"(^\s*(ALTER|CREATE|DROP)\s)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(vSQL).hasMatch()) colunasCopia_ = {};
     try {
         if (TipoBancoDados == kServidor) {
             RegistrosAfetados =

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarvo {
 
@@ -199,6 +200,14 @@ class Camada_BaseDados {
     // Pass-through query objects already made in the open file with its current link: they are
     // written once per opening, not before every statement.
     QStringList consultasPassagemProntas_;
+    // The destination columns of the last record copy (EDITAR_CopiarRegistros): which source
+    // columns the destination table has, kept while the table and the source's columns stay.
+    struct ColunasCopia {
+        QString tabela;
+        QStringList origem;
+        std::vector<char> presentes;
+    };
+    ColunasCopia colunasCopia_;
 };
 
 }  // namespace tarvo

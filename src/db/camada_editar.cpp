@@ -371,10 +371,24 @@ bool Camada_BaseDados::EDITAR_CopiarRegistros(deskdb::Recordset& RSTabelaOrigem,
 
         const QString restricoes = vRestricoes.toUpper();
         const QString naoNulos = vNaoNulos.toUpper();
-        for (int i = 0; i < RSTabelaOrigem.FieldCount(); ++i) {
+        // Which source columns the destination has: asked once while the table and the source's
+        // layout stay the same (an importer copies thousands of records of one layout).
+        const int quantidade = RSTabelaOrigem.FieldCount();
+        bool mesmaCopia = colunasCopia_.tabela == tabela && colunasCopia_.origem.size() == quantidade;
+        for (int i = 0; mesmaCopia && i < quantidade; ++i)
+            mesmaCopia = colunasCopia_.origem[i] == RSTabelaOrigem.Fields(i).Name();
+        if (!mesmaCopia) {
+            colunasCopia_ = {tabela, {}, {}};
+            for (int i = 0; i < quantidade; ++i) {
+                const QString nome = RSTabelaOrigem.Fields(i).Name();
+                colunasCopia_.origem << nome;
+                colunasCopia_.presentes.push_back(Existe_Campo(tabela, nome));
+            }
+        }
+        for (int i = 0; i < quantidade; ++i) {
+            if (!colunasCopia_.presentes[i]) continue;
             deskdb::Field campo = RSTabelaOrigem.Fields(i);
             const QString nome = campo.Name();
-            if (!Existe_Campo(tabela, nome)) continue;
             const QString marca = QLatin1Char(',') + nome.toUpper() + QLatin1Char(',');
             if (restricoes.contains(marca)) {
                 if (naoNulos.contains(marca)) EDITAR_CampoValor(nome, 0, 1);

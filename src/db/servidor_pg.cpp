@@ -487,7 +487,43 @@ DadosConexao lerConexao(const QString& connect) {
 
 // ---------------------------------------------------------------- translation
 
+static Passagem traduzirPassagemSemMemoria(const QString& texto);
+
+namespace {
+
+// Translations already made: an importer sends the same few statement texts for every record, and
+// translating them again (a walk over every token, a few patterns) cost more than the statement.
+template <typename T>
+class MemoriaTraducoes {
+  public:
+    const T* achar(const QString& texto) const {
+        const auto it = itens_.constFind(texto);
+        return it == itens_.cend() ? nullptr : &it.value();
+    }
+    const T& guardar(const QString& texto, T valor) {
+        if (itens_.size() >= 512) itens_.clear();
+        return itens_.insert(texto, std::move(valor)).value();
+    }
+
+  private:
+    QHash<QString, T> itens_;
+};
+
+}  // namespace
+
 Passagem traduzirPassagem(const QString& texto) {
+    thread_local MemoriaTraducoes<Passagem> memoria;
+    if (const Passagem* p = memoria.achar(texto)) return *p;
+    return memoria.guardar(texto, traduzirPassagemSemMemoria(texto));
+}
+
+QString traduzirDesktop(const QString& texto) {
+    thread_local MemoriaTraducoes<QString> memoria;
+    if (const QString* t = memoria.achar(texto)) return *t;
+    return memoria.guardar(texto, traduzir(texto.trimmed(), true));
+}
+
+static Passagem traduzirPassagemSemMemoria(const QString& texto) {
     static const QRegularExpression::PatternOptions ci = QRegularExpression::CaseInsensitiveOption;
     static const QRegularExpression inicio[] = {
         QRegularExpression(QStringLiteral(R"(^\s*SET\s+NOCOUNT\s+(ON|OFF)\s*;?)"), ci),
@@ -544,10 +580,6 @@ Passagem traduzirPassagem(const QString& texto) {
     }
     p.corpo = traduzir(corpo.trimmed(), false);
     return p;
-}
-
-QString traduzirDesktop(const QString& texto) {
-    return traduzir(texto.trimmed(), true);
 }
 
 QString numerarParametros(const QString& texto, int* quantidade) {
@@ -780,7 +812,6 @@ ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parame
         falhar(r, rota, sql);
     }
     sincronizarTransacao();
-    definirTempoLimite(vTimeOut);
 
     int esperados = 0;
     const QString numerado = numerarParametros(sql, &esperados);
@@ -795,9 +826,43 @@ ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parame
     // Inside a transaction a failed statement must not doom the rest of it (the original server
     // keeps the transaction going; importers branch on a duplicate key and go on).
     const bool protegido = nivel_ > 0;
-    if (protegido) PQclear(PQexec(con_, "SAVEPOINT tarvo_comando"));
     Resultado r;
     bool ok = false;
+    if (preparar) {
+        // A prepared statement goes with its time-out and savepoint in one round trip.
+        for (int tentativa = 0; tentativa < 2; ++tentativa) {
+            const Preparado* p = preparado(texto, r);
+            if (!p) break;
+            std::vector<std::optional<QByteArray>> textos;
+            std::vector<const char*> valores;
+            std::vector<int> tamanhos, formatos;
+            textos.reserve(esperados);
+            for (int i = 0; i < esperados; ++i) {
+                bool binario = false;
+                const Oid tipo = i < static_cast<int>(p->tipos.size()) ? p->tipos[i] : 0;
+                textos.push_back(textoParametro(parametros[i], tipo, binario));
+                valores.push_back(textos.back() ? textos.back()->constData() : nullptr);
+                tamanhos.push_back(textos.back() ? static_cast<int>(textos.back()->size()) : 0);
+                formatos.push_back(binario ? 1 : 0);
+            }
+            if (!executarEmLinha(*p, esperados, valores.data(), tamanhos.data(), formatos.data(), protegido,
+                                 vTimeOut, r))
+                break;  // no pipeline on this connection: the statement goes below, step by step
+            const ExecStatusType status = PQresultStatus(r.r.get());
+            ok = r.r && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
+            if (ok) return r;
+            if (protegido && conectado())
+                PQclear(PQexec(con_, "ROLLBACK TO SAVEPOINT tarvo_comando; RELEASE SAVEPOINT tarvo_comando"));
+            // A statement prepared before a change of its tables by another connection ("cached
+            // plan must not change result type") is prepared again, once.
+            const char* estado = r.r ? PQresultErrorField(r.r.get(), PG_DIAG_SQLSTATE) : nullptr;
+            if (!estado || qstrcmp(estado, "0A000") != 0 || !conectado()) falhar(r, rota, sql);
+            esquecerPreparado(texto);
+        }
+        if (!ok && r.r) falhar(r, rota, sql);
+    }
+    definirTempoLimite(vTimeOut);
+    if (protegido) PQclear(PQexec(con_, "SAVEPOINT tarvo_comando"));
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         const Preparado* p = preparar ? preparado(texto, r) : nullptr;
         if (preparar && !p) break;
@@ -837,6 +902,48 @@ ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parame
     // statements (a SELECT * prepared before an ALTER TABLE) no longer hold.
     if (ddl && guardar) limparCaches();
     return r;
+}
+
+bool ServidorPg::executarEmLinha(const Preparado& p, int quantidade, const char* const* valores,
+                                 const int* tamanhos, const int* formatos, bool protegido, int tempo,
+                                 Resultado& r) {
+    if (tempo < 0) tempo = 0;
+    if (PQenterPipelineMode(con_) != 1) return false;
+    const bool mudarTempo = tempo != tempoLimite_;
+    const QByteArray definicao = "SET statement_timeout = " + QByteArray::number(tempo * 1000);
+    int enviados = 0;
+    int doComando = -1;
+    const auto enviar = [&](const char* sql) {
+        PQsendQueryParams(con_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        ++enviados;
+    };
+    if (mudarTempo) enviar(definicao.constData());
+    if (protegido) enviar("SAVEPOINT tarvo_comando");
+    PQsendQueryPrepared(con_, p.nome.constData(), quantidade, valores, tamanhos, formatos, 0);
+    doComando = enviados++;
+    if (protegido) enviar("RELEASE SAVEPOINT tarvo_comando");
+    PQpipelineSync(con_);
+
+    r.r.reset();
+    for (int i = 0; i < enviados; ++i) {
+        while (PGresult* res = PQgetResult(con_)) {
+            if (i == doComando && !r.r)
+                r.r.reset(res);
+            else
+                PQclear(res);
+        }
+    }
+    // The end of the round trip (the sync), then back to one statement at a time.
+    while (PGresult* res = PQgetResult(con_)) {
+        const bool fim = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (fim) break;
+    }
+    PQexitPipelineMode(con_);
+    const ExecStatusType status = r.r ? PQresultStatus(r.r.get()) : PGRES_FATAL_ERROR;
+    // A failed statement takes back a time-out set in the same round trip outside a savepoint.
+    tempoLimite_ = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? tempo : -1;
+    return true;
 }
 
 int ServidorPg::executar(const QString& sql, const deskdb::Parametros& parametros, int vTimeOut, Rota rota) {

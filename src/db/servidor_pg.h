@@ -169,6 +169,10 @@ class ServidorPg {
     Resultado rodar(const QString& sql, const deskdb::Parametros& parametros, int vTimeOut, Rota rota,
                     bool guardar = true);
     const Preparado* preparado(const QByteArray& texto, Resultado& falha);
+    // A prepared statement in one round trip with the time-out (when it changes), the statement's
+    // savepoint and its release. False when the connection cannot pipeline (nothing was sent).
+    bool executarEmLinha(const Preparado& p, int quantidade, const char* const* valores, const int* tamanhos,
+                         const int* formatos, bool protegido, int tempo, Resultado& r);
     void esquecerPreparado(const QByteArray& texto);
     const QSet<QString>* colunasTabela(const QString& tabela);
     QSet<int> colunasBit(unsigned int tabela);
