@@ -126,13 +126,13 @@ TEST_F(AgendadorTeste, DesativadoSoContaELembraACadaDoisMinutos) {
     janela_->desativado = true;
     motor().vContadorIntervalo = 0;
     ticks(3);
-    EXPECT_TRUE(prompt_->mensagens.isEmpty());
+    EXPECT_TRUE(prompt_->textos.isEmpty());
     ticks(1);  // the counter reaches exactly 2
-    ASSERT_EQ(prompt_->mensagens.size(), 1);
-    EXPECT_TRUE(prompt_->mensagens[0].startsWith("O Tarvo On-Line está parado!"));
+    ASSERT_EQ(prompt_->textos.size(), 1);
+    EXPECT_TRUE(prompt_->textos[0].startsWith("O Tarvo On-Line está parado!"));
     EXPECT_EQ(motor().vContadorIntervalo, 0);
     ticks(4);
-    EXPECT_EQ(prompt_->mensagens.size(), 2);
+    EXPECT_EQ(prompt_->textos.size(), 2);
     EXPECT_TRUE(ciclos_.empty());
 }
 

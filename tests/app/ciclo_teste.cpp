@@ -149,7 +149,7 @@ TEST_F(CicloPastaTeste, HistoricoDeCicloInterrompidoVaiUmaVezSo) {
     ASSERT_EQ(enviados.size(), 1) << qPrintable(arquivosTroca().join(' '));
     EXPECT_TRUE(QString::fromUtf8(QFile(troca_.arquivo(enviados[0])).exists() ? "ok" : "").size());
     EXPECT_FALSE(fExisteArquivo(pastas().vPastaEnviados + enviados[0]));
-    EXPECT_TRUE(prompt_->mensagens.isEmpty());
+    EXPECT_TRUE(prompt_->textos.isEmpty());
 
     // A second interruption in the same run is not uploaded again.
     QFile::remove(troca_.arquivo(enviados[0]));

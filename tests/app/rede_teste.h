@@ -28,19 +28,10 @@
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "support/pasta_temporaria.h"
+#include "support/prompt_gravado.h"
 #include "transport/modulo_ftp.h"
 
 namespace tarvo::teste {
-
-class PromptGravado : public IUserPrompt {
-  public:
-    Resposta mensagem(const QString& texto, Botoes, Icone, const QString&) override {
-        mensagens << texto;
-        return Resposta::Ok;
-    }
-    void cursorEspera(bool) override {}
-    QStringList mensagens;
-};
 
 struct UnidadeRede {
     int codigo = 0;

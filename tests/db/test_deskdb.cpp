@@ -6,6 +6,7 @@
 #include "db/camada_basedados.h"
 #include "db/deskdb.h"
 #include "support/pasta_temporaria.h"
+#include "support/prompt_gravado.h"
 
 #include <gtest/gtest.h>
 
@@ -325,18 +326,8 @@ TEST_F(DeskDb, TransacoesAninhadasEConexaoCompartilhada) {
     EXPECT_THROW(workspace().CommitTrans(), DbError);
 }
 
-class PromptGravado : public IUserPrompt {
-  public:
-    Resposta mensagem(const QString& t, Botoes b, Icone, const QString&) override {
-        textos << t;
-        return b == Botoes::RepetirCancelar ? Resposta::Cancelar : Resposta::Ok;
-    }
-    void cursorEspera(bool) override {}
-    QStringList textos;
-};
-
 TEST_F(DeskDb, CamadaDesktop) {
-    auto p = std::make_shared<PromptGravado>();
+    auto p = std::make_shared<teste::PromptGravado>(Resposta::Ok, true);
     definirPrompt(p);
     erp->Execute("CREATE TABLE TABELA_CONFIG (MINHA_UN SHORT, VERSAO TEXT(20))");
     erp->Execute("INSERT INTO TABELA_CONFIG VALUES (3, '10.03.0022')");

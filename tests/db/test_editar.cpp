@@ -8,6 +8,7 @@
 #include "common/relogio.h"
 #include "fixtures/erp.h"
 #include "support/pasta_temporaria.h"
+#include "support/prompt_gravado.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,10 @@
 namespace tarvo {
 namespace {
 
-class PromptGravado : public IUserPrompt {
-  public:
-    Resposta mensagem(const QString& texto, Botoes, Icone, const QString& titulo) override {
-        textos.append(texto);
-        titulos.append(titulo);
-        return Resposta::Ok;
-    }
-    void cursorEspera(bool) override {}
-    QStringList textos;
-    QStringList titulos;
-};
-
 class Editor : public ::testing::Test {
   protected:
     void SetUp() override {
-        avisos = std::make_shared<PromptGravado>();
+        avisos = std::make_shared<teste::PromptGravado>();
         definirPrompt(avisos);
         definirRelogio([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 47, 9)); });
         caminho = teste::criarBaseErp(pasta.caminho(), true);
@@ -49,7 +38,7 @@ class Editor : public ::testing::Test {
     }
 
     teste::PastaTemporaria pasta;
-    std::shared_ptr<PromptGravado> avisos;
+    std::shared_ptr<teste::PromptGravado> avisos;
     QString caminho;
     Camada_BaseDados base;
 };

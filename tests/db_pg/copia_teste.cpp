@@ -11,6 +11,7 @@
 #include "fixtures/erp.h"
 #include "servers/servidor_pg.h"
 #include "support/pasta_temporaria.h"
+#include "support/prompt_gravado.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,6 @@ namespace tarvo {
 namespace {
 
 using teste::ServidorPostgres;
-
-class PromptMudo : public IUserPrompt {
-  public:
-    Resposta mensagem(const QString& texto, Botoes, Icone, const QString&) override {
-        textos.append(texto);
-        return Resposta::Cancelar;
-    }
-    void cursorEspera(bool) override {}
-    QStringList textos;
-};
 
 const QDateTime kMomento(QDate(2024, 3, 5), QTime(14, 7, 9));
 
@@ -142,7 +133,7 @@ QStringList campos(const QString& arquivo, const QString& tabela) {
 class Copias : public ::testing::Test {
   protected:
     void SetUp() override {
-        avisos = std::make_shared<PromptMudo>();
+        avisos = std::make_shared<teste::PromptGravado>(Resposta::Cancelar);
         definirPrompt(avisos);
         QString erro;
         nomeBase = teste::novaBaseServidor(&erro);
@@ -165,7 +156,7 @@ class Copias : public ::testing::Test {
     }
 
     teste::PastaTemporaria pasta;
-    std::shared_ptr<PromptMudo> avisos;
+    std::shared_ptr<teste::PromptGravado> avisos;
     QString nomeBase;
     Camada_BaseDados servidor;
 };

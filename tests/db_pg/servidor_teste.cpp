@@ -13,6 +13,7 @@
 #include "fixtures/erp.h"
 #include "servers/servidor_pg.h"
 #include "support/pasta_temporaria.h"
+#include "support/prompt_gravado.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,6 @@ namespace {
 
 using teste::ServidorPostgres;
 
-class PromptGravado : public IUserPrompt {
-  public:
-    Resposta mensagem(const QString& texto, Botoes, Icone, const QString&) override {
-        textos.append(texto);
-        return Resposta::Cancelar;
-    }
-    void cursorEspera(bool) override {}
-    QStringList textos;
-};
-
 const QString& kConfig = teste::kConfigErp;
 using teste::novaBaseServidor;
 
@@ -43,7 +34,7 @@ enum class Motor { Desktop, Servidor };
 class DoisMotores : public ::testing::TestWithParam<Motor> {
   protected:
     void SetUp() override {
-        avisos = std::make_shared<PromptGravado>();
+        avisos = std::make_shared<teste::PromptGravado>(Resposta::Cancelar);
         definirPrompt(avisos);
         definirRelogio([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 47, 9)); });
         if (servidor()) {
@@ -74,7 +65,7 @@ class DoisMotores : public ::testing::TestWithParam<Motor> {
     int contar(const QString& sql) { return valor(sql).toInt(); }
 
     teste::PastaTemporaria pasta;
-    std::shared_ptr<PromptGravado> avisos;
+    std::shared_ptr<teste::PromptGravado> avisos;
     QString caminho;
     QString nomeBase;
     Camada_BaseDados base;
@@ -285,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Motores, DoisMotores, ::testing::Values(Motor::Desktop,
 class SoServidor : public ::testing::Test {
   protected:
     void SetUp() override {
-        avisos = std::make_shared<PromptGravado>();
+        avisos = std::make_shared<teste::PromptGravado>(Resposta::Cancelar);
         definirPrompt(avisos);
         QString erro;
         nomeBase = novaBaseServidor(&erro);
@@ -295,7 +286,7 @@ class SoServidor : public ::testing::Test {
     ServidorPostgres& srv() { return ServidorPostgres::compartilhado(); }
 
     teste::PastaTemporaria pasta;
-    std::shared_ptr<PromptGravado> avisos;
+    std::shared_ptr<teste::PromptGravado> avisos;
     QString nomeBase;
 };
 

@@ -16,6 +16,8 @@ import argparse
 import logging
 import os
 import sys
+import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -137,6 +139,17 @@ def main():
         cmds.pop("MLST", None)
         atributos["proto_cmds"] = cmds
     Handler = type("Handler", (base,), atributos)
+
+    # A test that dies without stopping its server (an abort, a crash) must not leave it behind:
+    # the server would keep the test's output open and its runner would wait for it.
+    pai = os.getppid()
+
+    def vigiar_pai():
+        while os.getppid() == pai:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=vigiar_pai, daemon=True).start()
 
     servidor = FTPServer(("127.0.0.1", a.porta), Handler)
     print("PORTA %d" % servidor.socket.getsockname()[1], flush=True)

@@ -130,8 +130,8 @@ TEST_F(ConfigOnLine, BaseDanificadaMostraAMensagemUmaVezGuardaBakESegue) {
 
     ConfigBASEONLINE& c = configOnline();
     EXPECT_EQ(c.vPasta, "");
-    ASSERT_EQ(promptGravado->mensagens.size(), 1);
-    EXPECT_TRUE(promptGravado->mensagens[0].contains("está corrompida"));
+    ASSERT_EQ(promptGravado->textos.size(), 1);
+    EXPECT_TRUE(promptGravado->textos[0].contains("está corrompida"));
     EXPECT_TRUE(QFile::exists(pasta.arquivo("OnLine.BAK")));
     // The fresh file works: the configuration can be stored again.
     c.vPasta = "LOJA";
@@ -145,8 +145,8 @@ TEST_F(ConfigOnLine, SenhaErradaNaoEhReparadaEVaiAoChamador) {
     a.senhaModulo = "outrasenha";
     definirAjustes(a);
     EXPECT_THROW(configOnline(), DbError);
-    ASSERT_EQ(promptGravado->mensagens.size(), 1);
-    EXPECT_TRUE(promptGravado->mensagens[0].contains("não pode ser aberta"));
+    ASSERT_EQ(promptGravado->textos.size(), 1);
+    EXPECT_TRUE(promptGravado->textos[0].contains("não pode ser aberta"));
     EXPECT_FALSE(QFile::exists(pasta.arquivo("OnLine.BAK")));
 }
 

@@ -18,18 +18,9 @@
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "support/pasta_temporaria.h"
+#include "support/prompt_gravado.h"
 
 namespace tarvo::teste {
-
-class PromptGravado : public IUserPrompt {
-  public:
-    Resposta mensagem(const QString& texto, Botoes, Icone, const QString&) override {
-        mensagens << texto;
-        return Resposta::Ok;
-    }
-    void cursorEspera(bool) override {}
-    QStringList mensagens;
-};
 
 class UnidadeTeste : public ::testing::Test {
   protected:

@@ -32,7 +32,10 @@ std::string transcricao() {
 
 QByteArray amostra(int tamanho) {
     QByteArray b(tamanho, Qt::Uninitialized);
-    for (int i = 0; i < tamanho; ++i) b[i] = static_cast<char>((i * 7919 + (i >> 9)) & 0xff);
+    for (int i = 0; i < tamanho; ++i) {
+        const unsigned n = static_cast<unsigned>(i);
+        b[i] = static_cast<char>((n * 7919u + (n >> 9)) & 0xffu);
+    }
     return b;
 }
 
