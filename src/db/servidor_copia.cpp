@@ -833,9 +833,7 @@ int ServidorPg::despejarNoPacote(const QString& consulta, const CopiaParaPacote&
     };
     std::vector<Coluna> colunas(PQnfields(d));
     QStringList vistos;
-    std::vector<std::optional<QByteArray>> textos;
-    std::vector<const char*> valores;
-    std::vector<int> tamanhos, formatos;
+    std::optional<ValoresParametros> v;
     try {
         for (int k = 0; k < static_cast<int>(colunas.size()); ++k) {
             Coluna& col = colunas[k];
@@ -849,14 +847,8 @@ int ServidorPg::despejarNoPacote(const QString& consulta, const CopiaParaPacote&
                 col.bit = colunasBit(PQftable(d, k)).contains(PQftablecol(d, k));
             col.alvo = tipoPacote(col.tipo, col.modificador, col.bit, &col.tamanho);
         }
-        for (int i = 0; i < esperados; ++i) {
-            bool binario = false;
-            textos.push_back(
-                textoParametro(parametros[i], i < PQnparams(d) ? PQparamtype(d, i) : 0, binario));
-            valores.push_back(textos.back() ? textos.back()->constData() : nullptr);
-            tamanhos.push_back(textos.back() ? static_cast<int>(textos.back()->size()) : 0);
-            formatos.push_back(binario ? 1 : 0);
-        }
+        v.emplace(parametros, esperados,
+                  [d](int i) -> Oid { return i < PQnparams(d) ? PQparamtype(d, i) : 0; });
     } catch (...) {
         terminar(false);
         throw;
@@ -907,8 +899,8 @@ int ServidorPg::despejarNoPacote(const QString& consulta, const CopiaParaPacote&
         if (rc != SQLITE_OK) throw deskdb::erroSqlite(c.db, rc, copia.tabela);
 
         // The rows, one at a time (single-row mode): nothing but the current row is held.
-        if (!PQsendQueryParams(con_, texto.constData(), esperados, nullptr, valores.data(), tamanhos.data(),
-                               formatos.data(), 0)) {
+        if (!PQsendQueryParams(con_, texto.constData(), esperados, nullptr, v->valores.data(),
+                               v->tamanhos.data(), v->formatos.data(), 0)) {
             Resultado r;
             falhar(r, Rota::Desktop, consulta);
         }

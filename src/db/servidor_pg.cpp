@@ -833,20 +833,11 @@ ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parame
         for (int tentativa = 0; tentativa < 2; ++tentativa) {
             const Preparado* p = preparado(texto, r);
             if (!p) break;
-            std::vector<std::optional<QByteArray>> textos;
-            std::vector<const char*> valores;
-            std::vector<int> tamanhos, formatos;
-            textos.reserve(esperados);
-            for (int i = 0; i < esperados; ++i) {
-                bool binario = false;
-                const Oid tipo = i < static_cast<int>(p->tipos.size()) ? p->tipos[i] : 0;
-                textos.push_back(textoParametro(parametros[i], tipo, binario));
-                valores.push_back(textos.back() ? textos.back()->constData() : nullptr);
-                tamanhos.push_back(textos.back() ? static_cast<int>(textos.back()->size()) : 0);
-                formatos.push_back(binario ? 1 : 0);
-            }
-            if (!executarEmLinha(*p, esperados, valores.data(), tamanhos.data(), formatos.data(), protegido,
-                                 vTimeOut, r))
+            const ValoresParametros v(parametros, esperados, [p](int i) -> Oid {
+                return i < static_cast<int>(p->tipos.size()) ? p->tipos[i] : 0;
+            });
+            if (!executarEmLinha(*p, esperados, v.valores.data(), v.tamanhos.data(), v.formatos.data(),
+                                 protegido, vTimeOut, r))
                 break;  // no pipeline on this connection: the statement goes below, step by step
             const ExecStatusType status = PQresultStatus(r.r.get());
             ok = r.r && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
@@ -866,24 +857,15 @@ ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parame
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         const Preparado* p = preparar ? preparado(texto, r) : nullptr;
         if (preparar && !p) break;
-        std::vector<std::optional<QByteArray>> textos;
-        std::vector<const char*> valores;
-        std::vector<int> tamanhos, formatos;
-        textos.reserve(esperados);
-        for (int i = 0; i < esperados; ++i) {
-            bool binario = false;
-            const Oid tipo = p && i < static_cast<int>(p->tipos.size()) ? p->tipos[i] : 0;
-            textos.push_back(textoParametro(parametros[i], tipo, binario));
-            valores.push_back(textos.back() ? textos.back()->constData() : nullptr);
-            tamanhos.push_back(textos.back() ? static_cast<int>(textos.back()->size()) : 0);
-            formatos.push_back(binario ? 1 : 0);
-        }
+        const ValoresParametros v(parametros, esperados, [p](int i) -> Oid {
+            return p && i < static_cast<int>(p->tipos.size()) ? p->tipos[i] : 0;
+        });
         if (p)
-            r.r.reset(PQexecPrepared(con_, p->nome.constData(), esperados, valores.data(), tamanhos.data(),
-                                     formatos.data(), 0));
+            r.r.reset(PQexecPrepared(con_, p->nome.constData(), esperados, v.valores.data(),
+                                     v.tamanhos.data(), v.formatos.data(), 0));
         else
-            r.r.reset(PQexecParams(con_, texto.constData(), esperados, nullptr, valores.data(),
-                                   tamanhos.data(), formatos.data(), 0));
+            r.r.reset(PQexecParams(con_, texto.constData(), esperados, nullptr, v.valores.data(),
+                                   v.tamanhos.data(), v.formatos.data(), 0));
         const ExecStatusType status = PQresultStatus(r.r.get());
         ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
         if (ok || !p) break;

@@ -9,6 +9,8 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tarvo::servidor::interno {
 
@@ -58,6 +60,25 @@ inline bool ehColunaBit(Oid tipo, const QString& padrao, const QString& comentar
     return padrao.trimmed() == QLatin1String("0") || padrao.trimmed() == QLatin1String("(0)") ||
            comentario.trimmed().compare(QLatin1String("BIT"), Qt::CaseInsensitive) == 0;
 }
+
+// A statement's parameter values as libpq takes them, each written by its parameter's server type
+// (tipo(i) = 0 when unknown: the value's own kind decides).
+struct ValoresParametros {
+    template <typename Tipo>
+    ValoresParametros(const deskdb::Parametros& parametros, int quantidade, Tipo tipo) {
+        textos.reserve(quantidade);
+        for (int i = 0; i < quantidade; ++i) {
+            bool binario = false;
+            textos.push_back(textoParametro(parametros[i], tipo(i), binario));
+            valores.push_back(textos.back() ? textos.back()->constData() : nullptr);
+            tamanhos.push_back(textos.back() ? static_cast<int>(textos.back()->size()) : 0);
+            formatos.push_back(binario ? 1 : 0);
+        }
+    }
+    std::vector<std::optional<QByteArray>> textos;
+    std::vector<const char*> valores;
+    std::vector<int> tamanhos, formatos;
+};
 
 }  // namespace tarvo::servidor::interno
 
