@@ -915,9 +915,17 @@ void pAtualizarControleProduto(Camada_BaseDados& vBanco, const QString& vCodigo,
                                 valores, true, false, true, 270);
         return;
     }
-    if (rs->indiceCampo(colunaUnidade) < 0) return;
-    vBanco.COMANDO_Executar("UPDATE TABELA_CONTROLE_PRO_UN SET " + colunaUnidade + " = ? WHERE Codigo = ?",
-                            {vSituacao, vCodigo}, true, false, true, 270);
+    const int iUnidade = rs->indiceCampo(colunaUnidade);
+    if (iUnidade < 0) return;
+    // Rows that already hold the sender's state are not written again (one statement less per
+    // product on a server, the same result).
+    bool iguais = true;
+    for (; iguais && !rs->Eof(); rs->MoveNext())
+        iguais = verdadeiro(rs->Fields(iUnidade).Value()) == vSituacao;
+    if (!iguais)
+        vBanco.COMANDO_Executar(
+            "UPDATE TABELA_CONTROLE_PRO_UN SET " + colunaUnidade + " = ? WHERE Codigo = ?",
+            {vSituacao, vCodigo}, true, false, true, 270);
     // Re-dated, this unit passes the product on in its own next batch.
     if (vEnviaProdutos && vSituacao)
         vBanco.COMANDO_Executar(QStringLiteral("UPDATE Tabela_Pro SET Data_Atualizado = ? WHERE Codigo = ?"),

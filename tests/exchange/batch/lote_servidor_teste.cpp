@@ -101,6 +101,10 @@ TEST_F(LoteServidor, CadastrosViajamNosDoisSentidos) {
                     "SELECT COUNT(*) FROM TABELA_ESTOQUE_UN WHERE CODIGO = '000099' AND UNIDADE_NEGOCIO = 1")
             .toInt(),
         1);
+    // The sender's column of the control rows follows the received products' state.
+    EXPECT_EQ(rede->valor(1, "SELECT UN2 FROM TABELA_CONTROLE_PRO_UN WHERE CODIGO = '000001'").toInt(), 0);
+    EXPECT_EQ(rede->valor(1, "SELECT COUNT(*) FROM TABELA_CONTROLE_PRO_UN WHERE CODIGO = '000099'").toInt(),
+              1);
     // Path S: customers overwritten and inserted with their own code (identity moved past it).
     EXPECT_EQ(rede->valor(1, "SELECT NOME FROM TABELA_CLI WHERE CODIGO = 2").toString(),
               "MARIA D'ÁVILA SOUZA");
