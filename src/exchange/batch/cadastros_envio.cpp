@@ -9,6 +9,7 @@
 #include "common/vb.h"
 #include "db/camada_basedados.h"
 #include "db/dberro.h"
+#include "exchange/batch/pendencia_cadastros.h"
 #include "exchange/batch/predicados_pasta.h"
 #include "store/config_tarvo.h"
 #include "store/transmissoes.h"
@@ -194,12 +195,7 @@ bool fEnviarCADASTROS(const QString& vArquivo, bool vCompleto, bool vMostrarProg
         erp->BASE_Fechar();
         return true;
     } catch (const DbError& e) {
-        if (e.numero > 0)
-            pGravarHistorico(
-                1, 0, 0, true,
-                QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3 - %4) (CADASTROS). ###")
-                    .arg(e.numero)
-                    .arg(e.descricao, e.origem, tabela));
+        if (e.numero > 0) pGravarPendenciaCadastros(e, tabela);
         pGravarHistorico(1, 0, 1, true, "### PENDÊNCIA DO SISTEMA. Inserindo a tabela " + tabela + "...");
         try {
             if (pacote) pacote->Close();

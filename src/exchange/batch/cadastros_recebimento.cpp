@@ -21,6 +21,7 @@
 #include "exchange/batch/copiar_campos.h"
 #include "exchange/batch/estoque_unidade.h"
 #include "exchange/batch/leitor_pacote.h"
+#include "exchange/batch/pendencia_cadastros.h"
 #include "exchange/batch/predicados_pasta.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
@@ -994,10 +995,7 @@ bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const st
         c.cornase = fRegraCornase(pasta, t.vUnidadeAtual);
         montarListas(c, pasta);
     } catch (const DbError& e) {
-        pGravarHistorico(1, 0, 0, true,
-                         QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3 - %4) (CADASTROS). ###")
-                             .arg(e.numero)
-                             .arg(e.descricao, e.origem, tabela));
+        pGravarPendenciaCadastros(e, tabela);
         return false;
     }
 
@@ -1040,12 +1038,7 @@ bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const st
         desfazer();
         return false;
     } catch (const DbError& e) {
-        if (e.numero > 0)
-            pGravarHistorico(
-                1, 0, 0, true,
-                QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3 - %4) (CADASTROS). ###")
-                    .arg(e.numero)
-                    .arg(e.descricao, e.origem, tabela));
+        if (e.numero > 0) pGravarPendenciaCadastros(e, tabela);
         desfazer();
         return false;
     }

@@ -33,12 +33,13 @@ QString baseServidor(QString* erro) {
     return nome;
 }
 
-class LoteServidor : public ::testing::Test {
+class LoteServidor : public TesteRede {
   protected:
     void SetUp() override {
         QString erro;
         const QString base = baseServidor(&erro);
         ASSERT_FALSE(base.isEmpty()) << erro.toStdString();
+        proibido = QStringLiteral("PENDÊNCIA DO SISTEMA");
         rede = std::make_unique<Rede>(raiz.caminho());
         rede->usarServidor(ServidorPostgres::compartilhado().connect(base));
         rede->configurar();
@@ -46,17 +47,6 @@ class LoteServidor : public ::testing::Test {
         rede->codigos(2, {"01021300=1"});
         rede->codigos(1, {"02021300=1", "02020101=1"});
     }
-
-    void cicloOk(int unidade) {
-        const Execucao e = rede->ciclo(unidade);
-        saidas += e.saida;
-        ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
-        EXPECT_FALSE(e.saida.contains("PENDÊNCIA DO SISTEMA")) << e.saida.toStdString();
-    }
-
-    PastaTemporaria raiz;
-    std::unique_ptr<Rede> rede;
-    QString saidas;
 };
 
 TEST_F(LoteServidor, CadastrosViajamNosDoisSentidos) {

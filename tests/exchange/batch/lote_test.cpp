@@ -25,7 +25,7 @@ namespace {
 
 const QString kPro = QStringLiteral("SELECT %1 FROM TABELA_PRO WHERE CODIGO = ?");
 
-class LoteRede : public ::testing::Test {
+class LoteRede : public TesteRede {
   protected:
     void SetUp() override {
         rede = std::make_unique<Rede>(raiz.caminho());
@@ -52,17 +52,6 @@ class LoteRede : public ::testing::Test {
             2, "UPDATE TABELA_CLI SET NOME = 'MARIA D''ÁVILA SOUZA', DATA_ATUALIZADO = ? WHERE CODIGO = 2",
             {agora});
     }
-
-    void cicloOk(int unidade) {
-        const Execucao e = rede->ciclo(unidade);
-        saidas += e.saida;
-        ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
-        EXPECT_FALSE(e.saida.contains("CADASTROS). ###")) << e.saida.toStdString();
-    }
-
-    PastaTemporaria raiz;
-    std::unique_ptr<Rede> rede;
-    QString saidas;
 };
 
 TEST_F(LoteRede, MudancasDaLojaChegamAsOutrasUnidadesUmaVez) {

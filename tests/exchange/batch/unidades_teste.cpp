@@ -152,6 +152,13 @@ QStringList Rede::arquivosTroca(const QString& inicio) const {
     return r;
 }
 
+void TesteRede::cicloOk(int unidade) {
+    const Execucao e = rede->ciclo(unidade);
+    saidas += e.saida;
+    ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
+    EXPECT_FALSE(e.saida.contains(proibido)) << e.saida.toStdString();
+}
+
 void entrarUnidade(const QString& pasta) {
     pLiberarConfiguracoes();
     definirPastaSistema(pasta);

@@ -7,7 +7,10 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "db/deskdb.h"
+#include "support/pasta_temporaria.h"
 
 namespace tarvo::teste {
 
@@ -63,6 +66,19 @@ class Rede {
     QStringList conexao_;  // --set pairs of the exchange (folder or FTP)
     QString connect_;      // unit 1's server database, when it has one
     QString casa_;         // HOME of the units' processes (their working copies of a linked ERP)
+};
+
+// A test over the units of a network: their folders, and every cycle's output kept for the
+// failure messages.
+class TesteRede : public ::testing::Test {
+  protected:
+    // A cycle at the unit that ends with status 0 or 1 and writes no line holding `proibido`.
+    void cicloOk(int unidade);
+
+    PastaTemporaria raiz;
+    std::unique_ptr<Rede> rede;
+    QString saidas;
+    QString proibido = QStringLiteral("CADASTROS). ###");
 };
 
 // Enters a unit in this process (program folder, settings; configuration objects released).
