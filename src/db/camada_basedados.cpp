@@ -128,6 +128,19 @@ void Camada_BaseDados::COMANDO_Executar(const QString& vSQL, const deskdb::Param
     executarComando(vSQL, &vParametros, vRotina, vRodarComoAccess, vDefinirIdioma, vTimeOut);
 }
 
+void Camada_BaseDados::recusarInsercaoVazia(const QString& vSQL, int registros) {
+    // An append into another file that copies no rows there is normal. The test ignores case:
+    // callers write "[MS Access;DATABASE=".
+    if (registros != 0 || vSQL.trimmed().left(6).compare(QLatin1String("INSERT"), Qt::CaseInsensitive) != 0 ||
+        vSQL.contains(QLatin1String("MS ACCESS;DATABASE"), Qt::CaseInsensitive))
+        return;
+    EDITAR_Limpar();
+    throw DbError(erro::ChaveDuplicada,
+                  descricaoErro(erro::ChaveDuplicada) + kCrLf + kCrLf + "RecordsAffected = 0" + kCrLf +
+                      "Comando: " + fOcultarSenhas(vSQL),
+                  QStringLiteral("DAO.Database"));
+}
+
 void Camada_BaseDados::executarComando(const QString& vSQL, const deskdb::Parametros* parametros,
                                        bool vRotina, bool vRodarComoAccess, bool vDefinirIdioma,
                                        std::int16_t vTimeOut) {
@@ -146,17 +159,7 @@ void Camada_BaseDados::executarComando(const QString& vSQL, const deskdb::Parame
                 executarNoServidor(vSQL, parametros, vRodarComoAccess, vDefinirIdioma, vTimeOut);
         } else {
             const int n = BancoDados->Execute(vSQL, parametros ? *parametros : deskdb::Parametros{});
-            // An INSERT that inserts nothing is a failure, unless it writes into another file (an
-            // append that copies no rows there is normal). The test ignores case: callers write
-            // "[MS Access;DATABASE=".
-            if (n == 0 && vSQL.trimmed().left(6).compare(QLatin1String("INSERT"), Qt::CaseInsensitive) == 0 &&
-                !vSQL.contains(QLatin1String("MS ACCESS;DATABASE"), Qt::CaseInsensitive)) {
-                EDITAR_Limpar();
-                throw DbError(erro::ChaveDuplicada,
-                              descricaoErro(erro::ChaveDuplicada) + kCrLf + kCrLf + "RecordsAffected = 0" +
-                                  kCrLf + "Comando: " + fOcultarSenhas(vSQL),
-                              QStringLiteral("DAO.Database"));
-            }
+            recusarInsercaoVazia(vSQL, n);
             RegistrosAfetados = n;
         }
     } catch (const DbError& e) {

@@ -178,6 +178,9 @@ class Camada_BaseDados {
                                                         const deskdb::Parametros* parametros, bool vEdit,
                                                         bool vRotina, std::int16_t vTimeOut);
     void abrirArquivo(const QString& vLocal, const QString& vSenha);
+    // The desktop engine's rule on both kinds of database: an INSERT that inserts nothing fails
+    // (error 3022, the queue cleared), unless it writes into another file.
+    void recusarInsercaoVazia(const QString& vSQL, int registros);
 
     // Server path (camada_servidor.cpp): the working copy of the front-end file, the connection,
     // statements and queries on the server.

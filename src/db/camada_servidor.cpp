@@ -90,14 +90,7 @@ int Camada_BaseDados::executarNoServidor(const QString& vSQL, const deskdb::Para
         // SELECT ... INTO t IN 'file' and tables of desktop files run as streaming copies.
         ultimoComando_ = vSQL;
         const int n = servidor_->executarDesktop(vSQL, p, vTimeOut);
-        if (n == 0 && vSQL.trimmed().left(6).compare(QLatin1String("INSERT"), Qt::CaseInsensitive) == 0 &&
-            !vSQL.contains(QLatin1String("MS ACCESS;DATABASE"), Qt::CaseInsensitive)) {
-            EDITAR_Limpar();
-            throw DbError(erro::ChaveDuplicada,
-                          descricaoErro(erro::ChaveDuplicada) + kCrLf + kCrLf + "RecordsAffected = 0" +
-                              kCrLf + "Comando: " + fOcultarSenhas(vSQL),
-                          QStringLiteral("DAO.Database"));
-        }
+        recusarInsercaoVazia(vSQL, n);
         return n;
     }
     // Pass-through: the statement keeps the original server's wrapper (callers get it back so
