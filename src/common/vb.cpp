@@ -1,5 +1,7 @@
 #include "common/vb.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 #include "common/decimal.h"
@@ -203,6 +205,55 @@ QString fSomenteNumeros(const QString& texto) {
     for (QChar c : texto)
         if (digito(c)) r += c;
     return r;
+}
+
+bool vazio(const QVariant& v) {
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+bool ehTipoNumerico(int typeId) {
+    switch (typeId) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ehNumerico(const QVariant& v) {
+    return ehTipoNumerico(v.typeId());
+}
+
+std::optional<double> numeroDeTexto(const QString& texto) {
+    static const QRegularExpression forma(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)"));
+    QString t = texto.trimmed();
+    if (t.contains(QLatin1Char(',')) && t.contains(QLatin1Char('.'))) t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!forma.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+QString valorChave(const QString& conexao, const QString& chave) {
+    const qsizetype i = conexao.indexOf(chave, 0, Qt::CaseInsensitive);
+    if (i < 0) return {};
+    const qsizetype inicio = i + chave.size();
+    const qsizetype fim = conexao.indexOf(QLatin1Char(';'), inicio);
+    return fim < 0 ? conexao.mid(inicio) : conexao.mid(inicio, fim - inicio);
 }
 
 }  // namespace tarvo

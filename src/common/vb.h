@@ -3,6 +3,9 @@
 // rules and file formats depend on (1-based positions, out-of-range positions tolerated).
 
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 namespace tarvo {
 
@@ -42,5 +45,21 @@ QString fFormatarNumero(double valor, bool comDecimais = false);
 QString fRemoverAcentos(const QString& texto);
 // fSomenteNumeros: only the digits 0-9 of the text.
 QString fSomenteNumeros(const QString& texto);
+
+// A value with nothing in it: invalid, Null or an empty text. A text of blanks is not empty.
+bool vazio(const QVariant& v);
+// A value held as a number: the integer types (the char types included, they are small integers)
+// and the floating ones. Not a Bool (yes/no, which callers treat on its own), not a QChar (a
+// character), not a numeric text, not Money.
+bool ehNumerico(const QVariant& v);
+bool ehTipoNumerico(int typeId);
+// A number written as text with the rule of the whole system: blanks around it are ignored; ","
+// is the decimal mark when there is no "."; with both, "." separates thousands ("1.234,5").
+// Sign, digits, fraction and exponent only ("1e3" is 1000); anything else, blank text, "inf" or
+// "nan" gives nullopt.
+std::optional<double> numeroDeTexto(const QString& texto);
+// The value after the first occurrence of a key ("SERVER=", any case) up to the next ";", in a
+// connect string; "" when the key is absent.
+QString valorChave(const QString& conexao, const QString& chave);
 
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 
 #include "common/arquivos.h"
 #include "common/prompt.h"
+#include "common/vb.h"
 #include "db/servidor_pg.h"
 
 #include <QCoreApplication>
@@ -26,15 +27,6 @@ bool ehErroBloqueio(int n) {
     for (int x : lista)
         if (x == n) return true;
     return false;
-}
-
-// The value after the first occurrence of a key ("SERVER=") up to the next ";".
-QString valorChave(const QString& conexao, const QString& chave) {
-    const int i = conexao.indexOf(chave, 0, Qt::CaseInsensitive);
-    if (i < 0) return {};
-    const int inicio = i + chave.size();
-    const int fim = conexao.indexOf(';', inicio);
-    return fim < 0 ? conexao.mid(inicio) : conexao.mid(inicio, fim - inicio);
 }
 
 QString connectDeSenha(const QString& vSenha) {

@@ -64,27 +64,6 @@ bool ehNulo(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
-bool ehNumerico(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::optional<double> serialDeValor(const QVariant& v) {
     if (ehNulo(v)) return std::nullopt;
     switch (v.typeId()) {

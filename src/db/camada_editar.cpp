@@ -74,15 +74,12 @@ bool ehExpressaoDeCodigo(const QString& texto) {
 }
 
 // A number in text as a bindable value: a whole number stays whole ("0000152003" is 152003).
-std::optional<QVariant> numeroDeTexto(const QString& texto) {
-    const QString t = valores::normalizarDecimal(texto);
-    if (!valores::ehNumeroSql(t)) return std::nullopt;
+std::optional<QVariant> numeroParametro(const QString& texto) {
+    const auto d = numeroDeTexto(texto);
+    if (!d) return std::nullopt;
     bool ok = false;
-    const qlonglong inteiro = t.toLongLong(&ok);
-    if (ok) return QVariant(inteiro);
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return QVariant(d);
+    const qlonglong inteiro = texto.trimmed().toLongLong(&ok);
+    return ok ? QVariant(inteiro) : QVariant(*d);
 }
 
 std::optional<bool> booleanoDeValor(const QVariant& v) {
@@ -91,7 +88,7 @@ std::optional<bool> booleanoDeValor(const QVariant& v) {
     const QString t = v.toString().trimmed().toUpper();
     if (t == QLatin1String("TRUE") || t == QLatin1String("VERDADEIRO")) return true;
     if (t == QLatin1String("FALSE") || t == QLatin1String("FALSO")) return false;
-    if (auto n = numeroDeTexto(t)) return n->toDouble() != 0;
+    if (auto n = numeroParametro(t)) return n->toDouble() != 0;
     return std::nullopt;
 }
 
@@ -156,7 +153,7 @@ void Camada_BaseDados::EDITAR_CampoValor(const QString& vCampo, const QVariant& 
                 vValor.typeId() == QMetaType::QByteArray) {
                 par.valor = vValor;
                 par.comValor = vValor.typeId() == QMetaType::QByteArray ? QStringLiteral("?") : texto;
-            } else if (auto n = numeroDeTexto(texto)) {
+            } else if (auto n = numeroParametro(texto)) {
                 par.valor = *n;
                 par.comValor = texto;
             } else if (ehExpressaoDeCodigo(texto)) {
@@ -174,7 +171,7 @@ void Camada_BaseDados::EDITAR_CampoValor(const QString& vCampo, const QVariant& 
                 if (!temOperador) numero = Money::deDouble(*numero).paraDouble();
             } else if (!temOperador) {
                 if (auto m = Money::deTexto(valores::normalizarDecimal(texto))) numero = m->paraDouble();
-            } else if (auto n = numeroDeTexto(texto)) {
+            } else if (auto n = numeroParametro(texto)) {
                 numero = n->toDouble();
             }
             if (numero) {

@@ -2,6 +2,7 @@
 // Value helpers shared by the dialect expressions and the record editor of Camada_BaseDados
 // (internal to the db room).
 
+#include "common/vb.h"
 #include "db/dberro.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ namespace tarvo::valores {
 DbError tipoIncompativel(const QString& origem);
 
 bool ehNulo(const QVariant& v);
-bool ehNumerico(const QVariant& v);
+using tarvo::ehNumerico;
 // The date serial of a value: a QDate/QDateTime/QTime, a number (taken as a serial) or a date
 // text read day-first. nullopt when the value is not a date.
 std::optional<double> serialDeValor(const QVariant& v);

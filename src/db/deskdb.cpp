@@ -4,6 +4,7 @@
 #include "common/datas.h"
 #include "common/money.h"
 #include "common/pastas.h"
+#include "common/vb.h"
 #include "db/deskdb_interno.h"
 #include "db/reescritor.h"
 
@@ -227,16 +228,6 @@ TipoCampo tipoDeDeclarado(const QString& declarado, int* tamanho) {
 }
 
 namespace {
-
-std::optional<double> numeroDeTexto(QString s) {
-    s = s.trimmed();
-    if (s.isEmpty()) return std::nullopt;
-    if (s.contains(',') && s.contains('.')) s.remove('.');
-    s.replace(',', '.');
-    bool ok = false;
-    const double d = s.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
 
 // The number written into a numeric column: text is parsed (blank text is Null, anything else
 // that is not a number is a type mismatch), other values convert directly.

@@ -40,19 +40,6 @@ void resultadoTexto(sqlite3_context* ctx, const QString& s) {
     sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
-// Number from text with the rule of the whole system: "," is the decimal mark when there is no ".";
-// when both appear, "." separates thousands.
-std::optional<double> numeroDeTexto(QString s) {
-    s = s.trimmed();
-    if (s.isEmpty()) return std::nullopt;
-    if (s.contains(',') && s.contains('.')) s.remove('.');
-    s.replace(',', '.');
-    bool ok = false;
-    const double d = s.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return d;
-}
-
 std::optional<double> dataDeValor(sqlite3_value* v) {
     if (numerico(v)) return sqlite3_value_double(v);
     return CVDate(texto(v).trimmed());

@@ -14,6 +14,7 @@
 #include "common/datas.h"
 #include "common/money.h"
 #include "common/pastas.h"
+#include "common/vb.h"
 #include "db/deskdb_interno.h"
 #include "db/reescritor.h"
 #include "db/servidor_pg.h"
@@ -342,11 +343,11 @@ void escreverCopia(QByteArray& saida, const QVariant& v, Oid tipo, bool bit) {
     }
     const int id = v.typeId();
     std::optional<QByteArray> t;
-    if (bit && tipo == kInt2 && (id == QMetaType::Bool || ehNumero(id))) {
+    if (bit && tipo == kInt2 && (id == QMetaType::Bool || ehTipoNumerico(id))) {
         // True is -1 in the package and 1 on the server.
         const bool verdadeiro = id == QMetaType::Bool ? v.toBool() : v.toDouble() != 0;
         t = QByteArray(verdadeiro ? "1" : "0");
-    } else if ((tipo == kInt2 || tipo == kInt4 || tipo == kInt8) && ehNumero(id)) {
+    } else if ((tipo == kInt2 || tipo == kInt4 || tipo == kInt8) && ehTipoNumerico(id)) {
         // Not a bit: the number as it is (a -1 here is a value, not True).
         t = id == QMetaType::Double || id == QMetaType::Float
                 ? QByteArray::number(static_cast<qlonglong>(std::nearbyint(v.toDouble())))

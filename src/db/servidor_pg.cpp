@@ -7,6 +7,7 @@
 #include "common/datas.h"
 #include "common/money.h"
 #include "common/senhas.h"
+#include "common/vb.h"
 #include "db/reescritor.h"
 #include "db/servidor_pg_interno.h"
 
@@ -49,15 +50,6 @@ using namespace interno;
 namespace {
 
 const QString kOrigem = QStringLiteral("ODBC.QueryDef");
-
-// The value after the first occurrence of a key up to the next ";" (keys without regard to case).
-QString valorChave(const QString& conexao, const QString& chave) {
-    const int i = conexao.indexOf(chave, 0, Qt::CaseInsensitive);
-    if (i < 0) return {};
-    const int inicio = i + chave.size();
-    const int fim = conexao.indexOf(';', inicio);
-    return fim < 0 ? conexao.mid(inicio) : conexao.mid(inicio, fim - inicio);
-}
 
 bool ehLetraNome(QChar c) {
     return c.isLetterOrNumber() || c == '_' || c == '$';
@@ -375,7 +367,7 @@ std::optional<QByteArray> textoParametro(const QVariant& v, unsigned int tipo, b
     binario = false;
     if (!v.isValid() || v.isNull()) return std::nullopt;
     const int id = v.typeId();
-    const bool numero = ehNumero(id);
+    const bool numero = ehTipoNumerico(id);
     const bool moeda = id == QMetaType::fromType<Money>().id();
     // By the type the server gave the parameter: callers hold dates as serials (Date(), values
     // read from desktop recordsets), yes/no as bool or -1/0, currency as Money.

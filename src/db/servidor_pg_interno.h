@@ -23,24 +23,6 @@ struct LiberaResultado {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 
-inline bool ehNumero(int id) {
-    switch (id) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool ehNomeSimples(const QString& nome);
 // A bracketed or double-quoted name as PostgreSQL sees the schema's names: a plain name stays
 // unquoted (the server folds it as it folded the schema's), any other is quoted in lower case.

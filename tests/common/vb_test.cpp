@@ -94,5 +94,87 @@ TEST(Vb, RemoverAcentosESomenteNumeros) {
     EXPECT_EQ(fSomenteNumeros("abc"), "");
 }
 
+// The value tests the copying, comparing and importing code relies on, on the cases where
+// earlier versions of them disagreed.
+TEST(Vb, ValoresVaziosENumericos) {
+    struct Caso {
+        const char* nome;
+        QVariant valor;
+        bool vazio;
+        bool numerico;
+    };
+    const Caso casos[] = {
+        {"invalido", QVariant(), true, false},
+        {"nulo texto", QVariant(QMetaType::fromType<QString>()), true, false},
+        {"nulo inteiro", QVariant(QMetaType::fromType<int>()), true, true},
+        {"texto vazio", QVariant(QString()), true, false},
+        {"brancos", QVariant(QStringLiteral("  ")), false, false},
+        {"texto numerico", QVariant(QStringLiteral("12")), false, false},
+        {"zero", QVariant(0), false, true},
+        {"bool", QVariant(false), false, false},
+        {"char", QVariant::fromValue(char(7)), false, true},
+        {"uchar", QVariant::fromValue(static_cast<unsigned char>(7)), false, true},
+        {"schar", QVariant::fromValue(static_cast<signed char>(-7)), false, true},
+        {"qchar", QVariant(QChar('7')), false, false},
+        {"long", QVariant::fromValue(7L), false, true},
+        {"float", QVariant(1.5f), false, true},
+        {"double", QVariant(-0.0), false, true},
+        {"bytes vazios", QVariant(QByteArray()), false, false},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(vazio(c.valor), c.vazio) << c.nome;
+        EXPECT_EQ(ehNumerico(c.valor), c.numerico) << c.nome;
+    }
+}
+
+TEST(Vb, NumeroDeTexto) {
+    struct Caso {
+        const char* texto;
+        std::optional<double> esperado;
+    };
+    const Caso casos[] = {
+        {"12", 12},
+        {" 12 ", 12},
+        {"\t-3\n", -3},
+        {"+7", 7},
+        {"12,5", 12.5},
+        {"12.5", 12.5},
+        {"1.234,5", 1234.5},
+        {"1e3", 1000},
+        {"1,5E-2", 0.015},
+        {".5", 0.5},
+        {"5.", 5},
+        {"0000152003", 152003},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"1 2", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.234.567", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e999", std::nullopt},
+        {"&H1F", std::nullopt},
+        {"-", std::nullopt},
+        {"e3", std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        const auto n = numeroDeTexto(QString::fromUtf8(c.texto));
+        ASSERT_EQ(n.has_value(), c.esperado.has_value()) << c.texto;
+        if (n) {
+            EXPECT_DOUBLE_EQ(*n, *c.esperado) << c.texto;
+        }
+    }
+}
+
+TEST(Vb, ValorChave) {
+    const QString c = QStringLiteral("ODBC;DRIVER=SQL Server;SERVER=host:5433;UID=loja;PWD=;DATABASE=erp");
+    EXPECT_EQ(valorChave(c, "SERVER="), "host:5433");
+    EXPECT_EQ(valorChave(c, "server="), "host:5433");
+    EXPECT_EQ(valorChave(c, "PWD="), "");
+    EXPECT_EQ(valorChave(c, "DATABASE="), "erp");  // the last key has no ";" after it
+    EXPECT_EQ(valorChave(c, "APP="), "");
+}
+
 }  // namespace
 }  // namespace tarvo

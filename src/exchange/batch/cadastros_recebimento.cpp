@@ -198,9 +198,6 @@ const Regra* regraDe(const QString& tabela) {
     return nullptr;
 }
 
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-}
 double numero(const QVariant& v) {
     return vazio(v) ? 0.0 : v.toDouble();
 }

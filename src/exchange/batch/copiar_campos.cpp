@@ -4,6 +4,7 @@
 
 #include "common/datas.h"
 #include "common/historico.h"
+#include "common/vb.h"
 #include "db/dberro.h"
 
 namespace tarvo {
@@ -36,10 +37,6 @@ QStringList nomesCampos(deskdb::Recordset& rs) {
 int acharPar(const QStringList& outros, const QString& nome, int mesmaPosicao) {
     if (mesmaPosicao < outros.size() && outros[mesmaPosicao] == nome) return mesmaPosicao;
     return outros.indexOf(nome);
-}
-
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
 
 }  // namespace

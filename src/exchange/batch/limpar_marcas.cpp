@@ -77,25 +77,9 @@ Chave chaveDe(const QString& t) {
     return {"ID_" + t.mid(QStringLiteral("TABELA_").size()), {"CODIGO"}};
 }
 
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-}
-
+// Numbers and yes/no values compare as numbers.
 bool numerico(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return true;
-        default:
-            return false;
-    }
+    return v.typeId() == QMetaType::Bool || ehNumerico(v);
 }
 
 double comoNumero(const QVariant& v) {
