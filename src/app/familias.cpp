@@ -13,6 +13,7 @@
 #include "common/pastas.h"
 #include "common/vb.h"
 #include "db/dberro.h"
+#include "transport/nomes_pacote.h"
 
 namespace tarvo {
 
@@ -46,7 +47,6 @@ enum class Respondentes { UnidadesLigadas, Concentrador, Destinatario };
 struct DefinicaoFamilia {
     Familia familia;
     QString tipo;
-    int largura;
     QStringList codigosReceber;
     QStringList codigosEnviar;
     int numeroLog;  // LOG_TRANSMISSAO
@@ -60,7 +60,6 @@ struct DefinicaoFamilia {
 
 const DefinicaoFamilia kLote{Familia::Lote,
                              "LOTE",
-                             19,
                              {"02020000", "02040000", "02070000"},
                              {"01020000", "01040000", "01070000"},
                              2,
@@ -78,7 +77,6 @@ const DefinicaoFamilia kLote{Familia::Lote,
 
 const DefinicaoFamilia kNotas{Familia::Notas,
                               "NOTA",
-                              19,
                               {"02050000"},
                               {"01050000"},
                               4,
@@ -96,7 +94,6 @@ const DefinicaoFamilia kNotas{Familia::Notas,
 
 const DefinicaoFamilia kPedidos{Familia::Pedidos,
                                 "PEDD",
-                                22,
                                 {"02060000"},
                                 {"01060000"},
                                 5,
@@ -114,7 +111,6 @@ const DefinicaoFamilia kPedidos{Familia::Pedidos,
 
 const DefinicaoFamilia kTransferencias{Familia::Transferencias,
                                        "TRAN",
-                                       22,
                                        {"02030000"},
                                        {"01030000"},
                                        3,
@@ -132,7 +128,6 @@ const DefinicaoFamilia kTransferencias{Familia::Transferencias,
 
 const DefinicaoFamilia kTransferenciasNfe{Familia::TransferenciasNfe,
                                           "TNFE",
-                                          22,
                                           {"02030000"},
                                           {"01030000"},
                                           3,
@@ -150,7 +145,6 @@ const DefinicaoFamilia kTransferenciasNfe{Familia::TransferenciasNfe,
 
 const DefinicaoFamilia kSolicitacoes{Familia::Solicitacoes,
                                      "SOLI",
-                                     22,
                                      {"02030000"},
                                      {"01030000"},
                                      3,
@@ -194,20 +188,8 @@ bool listadoRemoto(const QString& nome) {
 }
 
 // The number a package name shows in the history.
-QString numeroPacote(const QString& nome, int largura) {
-    const double n = largura == 22 ? Val(Mid(nome, 10, 9)) : Val(Mid(nome, 8, 8));
-    return QString::number(static_cast<qlonglong>(n));
-}
-
-// The package database of a package name: the name up to the dot, then "MDB".
-QString nomeBanco(const QString& nome, int largura) {
-    return Left(nome, largura - 3) + QStringLiteral("MDB");
-}
-QString nomeResposta(int unidade, const QString& nome, int largura) {
-    return FormatNumero(unidade, "00") + Left(nome, largura - 3) + QStringLiteral("TXT");
-}
-QString nomeDefeito(int unidade, const QString& nome, int largura) {
-    return FormatNumero(unidade, "00") + Left(nome, largura - 4) + QStringLiteral("DEFEITO.TXT");
+QString numeroPacote(const NomePacote& p) {
+    return QString::number(p.numero);
 }
 
 // A family run aborts by this exception; it carries the error that caused it, if any.
@@ -290,18 +272,21 @@ class FluxoFamilia {
             return;
         }
         for (const QString& nome : lista) {
+            // Names come from the listing through the family's grammar; anything else is not ours.
+            const auto pacote = fLerNomePacote(nome, def_.tipo);
+            if (!pacote) continue;
             if (listadoRemoto(nome)) {
-                hist(1, 0, 1, true,
-                     QStringLiteral("Deletando o arquivo ") + numeroPacote(nome, def_.largura) + "...");
+                hist(1, 0, 1, true, QStringLiteral("Deletando o arquivo ") + numeroPacote(*pacote) + "...");
                 if (!servicos().fExcluirArquivoFTP || !servicos().fExcluirArquivoFTP(nome)) {
                     falhou();
                     abortar();
                 }
                 ok();
             }
-            pExcluirArquivo(pastas().vPastaEnviados + nomeBanco(nome, def_.largura));
-            for (int unidade : respondentes(nome)) {
-                const QString resposta = nomeResposta(unidade, nome, def_.largura);
+            pExcluirArquivo(pastas().vPastaEnviados + pacote->nomeBanco());
+            for (int unidade : respondentes(*pacote)) {
+                // A DEL marker is answered under its whole name, a package up to its dot.
+                const QString resposta = fNomeResposta(unidade, nome);
                 if (!listadoRemoto(resposta)) continue;
                 hist(1, 0, 1, true,
                      QStringLiteral("Deletando o arquivo ") + QStringLiteral("de resposta da unidade ") +
@@ -317,12 +302,12 @@ class FluxoFamilia {
         }
     }
 
-    std::vector<int> respondentes(const QString& nome) const {
+    std::vector<int> respondentes(const NomePacote& pacote) const {
         switch (def_.respondentes) {
             case Respondentes::Concentrador:
                 return {cfg_.vUnidadeMatriz};
             case Respondentes::Destinatario:
-                return {static_cast<int>(Val(Mid(nome, 3, 2)))};
+                return {pacote.destino};
             case Respondentes::UnidadesLigadas:
                 break;
         }
@@ -375,17 +360,19 @@ class FluxoFamilia {
     // Receives, checks, imports and answers one package. False when it was defective (the list
     // must be made again without its sender).
     bool receberPacote(const QString& nome, QString& unidadesComDefeito) {
-        const int remetente = static_cast<int>(Val(Left(nome, 2)));
+        const auto pacote = fLerNomePacote(nome, def_.tipo);
+        if (!pacote) return true;
+        const int remetente = pacote->origem;
         const QString descricao = descricaoUnidade(cfg_, remetente);
         const QString recebido = pastas().vPastaRecebidos + nome;
-        const QString banco = pastas().vPastaRecebidos + nomeBanco(nome, def_.largura);
+        const QString banco = pastas().vPastaRecebidos + pacote->nomeBanco();
         const ContextoPacote ctx = contexto(nome, banco, remetente);
 
         const bool importar = !ganchos_.importarDoRemetente || ganchos_.importarDoRemetente(ctx);
         if (importar) {
             hist(1, 0, 0, true,
-                 QStringLiteral("Recebendo o arquivo ") + numeroPacote(nome, def_.largura) + " da unidade " +
-                     descricao + "...");
+                 QStringLiteral("Recebendo o arquivo ") + numeroPacote(*pacote) + " da unidade " + descricao +
+                     "...");
             pCriarPasta(pastas().vPastaRecebidos);
             if (!servicos().fReceberArquivoFTP || !servicos().fReceberArquivoFTP(nome, recebido) ||
                 !fExisteArquivo(recebido)) {
@@ -397,8 +384,8 @@ class FluxoFamilia {
                 falhou();
                 hist(1, 0, 1, true,
                      QStringLiteral("Banco de dados com defeito! - Verificar a tabela SEGURANCA."));
-                chamarSeDefinido(servicos().pEnviarRespostaDefeito,
-                                 nomeDefeito(cfg_.vUnidadeAtual, nome, def_.largura), descricao);
+                chamarSeDefinido(servicos().pEnviarRespostaDefeito, fNomeDefeito(cfg_.vUnidadeAtual, nome),
+                                 descricao);
                 unidadesComDefeito += QStringLiteral(",%1,").arg(remetente);
                 hist(2, 0, 1, false,
                      QStringLiteral(
@@ -415,7 +402,7 @@ class FluxoFamilia {
         }
 
         // The response tells the sender this unit is done with the package.
-        const QString resposta = nomeResposta(cfg_.vUnidadeAtual, nome, def_.largura);
+        const QString resposta = fNomeResposta(cfg_.vUnidadeAtual, nome);
         const QString respostaLocal = pastas().vPastaEnviados + resposta;
         pCriarPasta(pastas().vPastaEnviados);
         pGravarArquivoTexto(respostaLocal, QString());
@@ -449,10 +436,11 @@ class FluxoFamilia {
             servicos().fProximoNumeroArquivo ? servicos().fProximoNumeroArquivo(def_.tipo) : 0;
         // No number left: nothing is built, the change marks stay for a later package.
         if (numero <= 0) abortar();
-        const QString base =
-            FormatNumero(cfg_.vUnidadeAtual, "00") + "-" + def_.tipo + FormatNumero(numero, "00000000");
-        const QString nomeZip = base + QStringLiteral(".ZIP");
-        const QString d = pastas().vPastaEnviados + base + QStringLiteral(".MDB");
+        const QString nomeZip =
+            fNomePacoteSequenciado(cfg_.vUnidadeAtual, def_.tipo, numero, QStringLiteral("ZIP"));
+        if (nomeZip.isEmpty()) abortar();
+        const QString d = pastas().vPastaEnviados + fNomePacoteSequenciado(cfg_.vUnidadeAtual, def_.tipo,
+                                                                           numero, QStringLiteral("MDB"));
         const QString z = pastas().vPastaEnviados + nomeZip;
         const QString numeroTexto = QString::number(numero);
 
@@ -509,8 +497,10 @@ class FluxoFamilia {
             return;
         }
         for (const QString& nome : lista) {
+            const auto pacote = fLerNomePacote(nome, def_.tipo);
+            if (!pacote) abortar();
             const QString local = pastas().vPastaEnviados + nome;
-            hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + numeroPacote(nome, 22) + "...");
+            hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + numeroPacote(*pacote) + "...");
             if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(nome, local)) {
                 falhou();
                 abortar();
@@ -579,17 +569,19 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
                                           : QStringList{};
             bool algumNovo = false;
             for (const QString& nome : lista) {
-                const int remetente = static_cast<int>(Val(Left(nome, 2)));
+                const auto pacote = fLerNomePacote(nome, QStringLiteral("ESTQ"));
+                if (!pacote) continue;
+                const int remetente = pacote->origem;
                 const QString descricao = descricaoUnidade(cfg, remetente);
                 const bool naLista =
                     std::any_of(cfg.OnLineUNMR.begin(), cfg.OnLineUNMR.end(),
                                 [&](const UnidadeOnLine& u) { return u.UNMRCodigo == remetente; });
-                const long numero = static_cast<long>(Val(Mid(nome, 8, 8)));
+                const long numero = static_cast<long>(pacote->numero);
                 // A package already imported from that sender is skipped without a word.
                 if (!naLista || !fEstoqueNovo(remetente, numero)) continue;
                 algumNovo = true;
                 const QString recebido = pastas().vPastaRecebidos + nome;
-                const QString banco = pastas().vPastaRecebidos + nomeBanco(nome, 19);
+                const QString banco = pastas().vPastaRecebidos + pacote->nomeBanco();
                 hist(1, 0, 0, true,
                      QStringLiteral("Recebendo o arquivo ") + QString::number(numero) + " da unidade " +
                          descricao + "...");
@@ -633,11 +625,13 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
         hist(1, 0, 0, true, QStringLiteral("Deletando o arquivo ") + QString::number(numero - 1) + "...");
         chamarSeDefinido(servicos().pExcluirRespostas, QStringLiteral("ESTQ"));
         ok();
-        const QString base =
-            FormatNumero(cfg.vUnidadeAtual, "00") + "-ESTQ" + FormatNumero(numero, "00000000");
-        const QString nomeZip = base + QStringLiteral(".ZIP");
+        const QString nomeZip =
+            fNomePacoteSequenciado(cfg.vUnidadeAtual, QStringLiteral("ESTQ"), numero, QStringLiteral("ZIP"));
+        if (nomeZip.isEmpty()) throw Abortar{};
         const QString z = pastas().vPastaEnviados + nomeZip;
-        const QString d = pastas().vPastaEnviados + base + QStringLiteral(".MDB");
+        const QString d =
+            pastas().vPastaEnviados +
+            fNomePacoteSequenciado(cfg.vUnidadeAtual, QStringLiteral("ESTQ"), numero, QStringLiteral("MDB"));
         hist(1, 0, 0, true, QStringLiteral("Construindo o arquivo de envio do Estoque..."));
         ContextoPacote ctx;
         ctx.nome = z;
