@@ -192,6 +192,21 @@ QString numeroPacote(const NomePacote& p) {
     return QString::number(p.numero);
 }
 
+// Whether the family has an importer installed. Until it has one, packages addressed to this unit
+// stay on the server untouched and unanswered: answering them would let the sender delete data
+// that was never brought in.
+bool importadorInstalado(const GanchosFamilia& g) {
+    return std::any_of(g.importacoes.begin(), g.importacoes.end(),
+                       [](const PassoFamilia& p) { return static_cast<bool>(p.executar); });
+}
+
+void avisarAguardando(qsizetype quantos) {
+    hist(1, 0, 0, true,
+         QStringLiteral("Há %1 arquivo(s) aguardando no servidor: a importação desta família não está "
+                        "instalada.")
+             .arg(quantos));
+}
+
 // A family run aborts by this exception; it carries the error that caused it, if any.
 struct Abortar {
     std::optional<DbError> erro;
@@ -331,6 +346,19 @@ class FluxoFamilia {
         }
         if (!algumMarcado(def_.codigosReceber)) return;
 
+        if (importadorInstalado(ganchos_))
+            receberTodos();
+        else
+            listarAguardando();
+        // The concentrator's own receive step of the transfer family.
+        if (def_.familia == Familia::Transferencias && concentrador_ && ganchos_.receberAlternativo) {
+            hist(2, 0, 0, true, QStringLiteral("RECEBER TRANSFERÊNCIAS DAS FILIAIS"));
+            if (!ganchos_.receberAlternativo(contexto(QString(), QString(), 0))) abortar();
+        }
+    }
+
+    // Receives the family's packages; a defective one makes the list again without its sender.
+    void receberTodos() {
         QString unidadesComDefeito;
         for (;;) {
             hist(2, 0, 0, true, def_.tituloReceber);
@@ -350,11 +378,16 @@ class FluxoFamilia {
             }
             if (!recomecar) break;
         }
-        // The concentrator's own receive step of the transfer family.
-        if (def_.familia == Familia::Transferencias && concentrador_ && ganchos_.receberAlternativo) {
-            hist(2, 0, 0, true, QStringLiteral("RECEBER TRANSFERÊNCIAS DAS FILIAIS"));
-            if (!ganchos_.receberAlternativo(contexto(QString(), QString(), 0))) abortar();
-        }
+    }
+
+    void listarAguardando() {
+        hist(2, 0, 0, true, def_.tituloReceber);
+        const QStringList lista =
+            servicos().fArquivosReceber ? servicos().fArquivosReceber(def_.tipo, QString()) : QStringList{};
+        if (lista.isEmpty())
+            hist(1, 0, 0, true, QStringLiteral("Não há arquivos a receber."));
+        else
+            avisarAguardando(lista.size());
     }
 
     // Receives, checks, imports and answers one package. False when it was defective (the list
@@ -568,6 +601,7 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
                                           ? servicos().fArquivosReceber(QStringLiteral("ESTQ"), QString())
                                           : QStringList{};
             bool algumNovo = false;
+            qsizetype aguardando = 0;
             for (const QString& nome : lista) {
                 const auto pacote = fLerNomePacote(nome, QStringLiteral("ESTQ"));
                 if (!pacote) continue;
@@ -579,6 +613,11 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
                 const long numero = static_cast<long>(pacote->numero);
                 // A package already imported from that sender is skipped without a word.
                 if (!naLista || !fEstoqueNovo(remetente, numero)) continue;
+                // Without an importer the package is left alone, to be taken once there is one.
+                if (!g.receberEstoque) {
+                    ++aguardando;
+                    continue;
+                }
                 algumNovo = true;
                 const QString recebido = pastas().vPastaRecebidos + nome;
                 const QString banco = pastas().vPastaRecebidos + pacote->nomeBanco();
@@ -599,8 +638,7 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
                     ctx.vEstConexao = motor().vEstConexao;
                     ctx.vOffLine = cfg.vOffLine;
                     ctx.vEnviar = vEnviar;
-                    // Without an importer there is nothing to bring in: the package counts as taken.
-                    if (!g.receberEstoque || g.receberEstoque(ctx)) {
+                    if (g.receberEstoque(ctx)) {
                         ok();
                         pLembrarEstoque(remetente, numero);
                     } else {
@@ -614,7 +652,10 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
                 pExcluirArquivo(recebido);
                 pExcluirArquivo(banco);
             }
-            if (!algumNovo) hist(1, 0, 0, true, QStringLiteral("Não há arquivos a receber."));
+            if (aguardando > 0)
+                avisarAguardando(aguardando);
+            else if (!algumNovo)
+                hist(1, 0, 0, true, QStringLiteral("Não há arquivos a receber."));
         }
 
         if (!marcado("01010000") || !vEnviar) return true;

@@ -6,7 +6,9 @@
 //
 // What a family puts into its package and how it imports a received one belongs to the batch and
 // document rooms. They plug in here through GanchosFamilia; a hook that is not set means "nothing
-// to build" or "nothing to import", and the flow still writes its own lines and results.
+// to build", and the flow still writes its own lines and results. A family without an importer
+// leaves the packages addressed to this unit on the server, not downloaded and not answered, until
+// one is installed.
 
 #include <QString>
 #include <QStringList>
@@ -48,7 +50,7 @@ struct GanchosFamilia {
     // Customer rule: whether a package of this sender is imported; it is answered either way.
     // Empty = every package is imported.
     std::function<bool(const ContextoPacote&)> importarDoRemetente;
-    // Imports of a received, verified package, in order.
+    // Imports of a received, verified package, in order. None: nothing is received.
     std::vector<PassoFamilia> importacoes;
     // Inserts into the own package, in order.
     std::vector<PassoFamilia> construcao;
@@ -68,7 +70,7 @@ struct GanchosFamilia {
     std::function<bool(const ContextoPacote&)> enviarExtra;
     // Stock: builds and zips the package (ContextoPacote::nome is the ZIP, arquivoMdb the MDB).
     std::function<bool(const ContextoPacote&)> construirEstoque;
-    // Stock: imports a received package (fReceberEstoque).
+    // Stock: imports a received package (fReceberEstoque). Empty: nothing is received.
     std::function<bool(const ContextoPacote&)> receberEstoque;
 };
 

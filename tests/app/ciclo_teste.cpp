@@ -95,6 +95,54 @@ TEST_F(CicloPastaTeste, LoteViajaEERespondidoEDepoisApagado) {
     EXPECT_EQ(lote.importados, 2);
 }
 
+// A unit that cannot import a family yet must not answer its packages: the answer lets the
+// sender delete them, and the data would never arrive.
+TEST_F(CicloPastaTeste, PacoteDeFamiliaSemImportadorFicaNoServidorSemResposta) {
+    for (int u : {1, 2}) criarUnidade(u, kCodigosLote);
+    LoteDeTeste lote;
+    lote.instalar();
+    EXPECT_EQ(ciclo(2), 0);
+    ganchosFamilia(Familia::Lote).construcao.clear();
+    ganchosFamilia(Familia::Lote).importacoes.clear();
+
+    for (int vez = 0; vez < 2; ++vez) {
+        EXPECT_EQ(ciclo(1), 0);
+        EXPECT_EQ(vezes("Há 1 arquivo(s) aguardando no servidor"), 1) << qPrintable(texto_);
+        EXPECT_EQ(vezes("Recebendo o arquivo "), 0);
+        EXPECT_EQ(contar(arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 1);
+        EXPECT_EQ(contar(arquivosTroca(), "0102-LOTE\\d{8}\\.TXT"), 0);
+        EXPECT_TRUE(QDir(pastas().vPastaRecebidos).entryList(QDir::Files).isEmpty());
+    }
+
+    lote.instalar();
+    ganchosFamilia(Familia::Lote).construcao.clear();
+    EXPECT_EQ(ciclo(1), 0);
+    EXPECT_EQ(lote.importados, 1);
+    EXPECT_EQ(vezes("aguardando"), 0);
+    EXPECT_EQ(contar(arquivosTroca(), "0102-LOTE\\d{8}\\.TXT"), 1);
+}
+
+TEST_F(CicloPastaTeste, EstoqueSemImportadorNaoContaComoRecebido) {
+    criarUnidade(1, {"02010000"});
+    pGravarArquivoTexto(troca_.arquivo("02-ESTQ00000007.ZIP"), "estoque");
+
+    EXPECT_EQ(ciclo(1), 0);
+    EXPECT_EQ(vezes("Há 1 arquivo(s) aguardando no servidor"), 1) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Recebendo o arquivo "), 0);
+    EXPECT_TRUE(fEstoqueNovo(2, 7));
+
+    std::vector<QString> importados;
+    ganchosFamilia(Familia::Estoque).receberEstoque = [&](const ContextoPacote& ctx) {
+        importados.push_back(ctx.nome);
+        return true;
+    };
+    EXPECT_EQ(ciclo(1), 0);
+    EXPECT_EQ(importados, std::vector<QString>{"02-ESTQ00000007.ZIP"}) << qPrintable(texto_);
+    EXPECT_FALSE(fEstoqueNovo(2, 7));
+    // Stock is never answered; the sender replaces it.
+    EXPECT_EQ(arquivosTroca(), QStringList{"02-ESTQ00000007.ZIP"});
+}
+
 TEST_F(CicloPastaTeste, PastaDeTrocaInacessivelESemConexaoEGuardaOCorte) {
     criarUnidade(2, kCodigosLote, {"vOffLine=1", "vPasta=" + troca_.arquivo("nao-existe")});
     usar(2);
