@@ -221,7 +221,7 @@ void ConfigBASEONLINE::pGravaConfiguracoes() {
                 "CON_FTPPASSIVO=?, CON_INICIARABERTO=?, CON_OFFLINE=?",
                 valores);
         }
-    } catch (...) {
+    } catch (const DbError&) {
         pBancosTabelasFechar();
         throw;
     }
@@ -253,7 +253,7 @@ void ConfigBASEONLINE::pGravaUnidades(const std::vector<ConfigBASETarvo_Unidades
                 }
             if (!achou) fPegaUNMR(QString::number(u.UNEXCodigo), u.UNEXDescricao, false);
         }
-    } catch (...) {
+    } catch (const DbError&) {
         pBancosTabelasFechar();
         throw;
     }
@@ -271,7 +271,7 @@ bool ConfigBASEONLINE::pGravaUnidadesOnLine() {
                 banco->Execute("UPDATE TABELA_UNIDADES_ONLINE SET UNI_ONLINE=? WHERE UNI_COD=?",
                                {u.UNMROnLine, int(u.UNMRCodigo)});
             deskdb::workspace().CommitTrans();
-        } catch (...) {
+        } catch (const DbError&) {
             deskdb::workspace().Rollback();
             throw;
         }
@@ -286,7 +286,7 @@ void ConfigBASEONLINE::pGravaUltimoCaderno() {
     pBancosTabelasAbrir();
     try {
         banco_->Execute("UPDATE TABELA_CONFIG SET CON_ULTIMOCADERNO=?", {std::floor(vUltimoCaderno)});
-    } catch (...) {
+    } catch (const DbError&) {
         pBancosTabelasFechar();
         throw;
     }

@@ -27,7 +27,7 @@ void naBaseOnLine(F&& trabalho) {
     try {
         trabalho(*banco);
         deskdb::workspace().CommitTrans();
-    } catch (...) {
+    } catch (const DbError&) {
         deskdb::workspace().Rollback();
         banco->Close();
         throw;

@@ -8,6 +8,7 @@
 #include "common/historico.h"
 #include "common/pastas.h"
 #include "common/relogio.h"
+#include "db/dberro.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
 #include "transport/compactacao.h"
@@ -179,7 +180,7 @@ QString fArquivosReceber(const QString& vTipo, const QString& vUnidadesIgnoradas
     // The classifiers never fail visibly: without the configuration there is nothing to take.
     try {
         return fArquivosReceber(fNomesListados(), fContextoPacotes(), vTipo, vUnidadesIgnoradas);
-    } catch (...) {
+    } catch (const DbError&) {
         return {};
     }
 }
@@ -197,7 +198,7 @@ QString fArquivosDeletar(const QString& vTipo) {
             if (rs->Eof()) return true;
             const QVariant situacao = rs->valor(QStringLiteral("SITUACAO"));
             return situacao.isValid() && !situacao.isNull() && situacao.toDouble() != 0;
-        } catch (...) {
+        } catch (const DbError&) {
             return false;
         }
     };
@@ -206,7 +207,7 @@ QString fArquivosDeletar(const QString& vTipo) {
         resultado = fArquivosDeletar(
             fNomesListados(), fContextoPacotes(), vTipo,
             vTipo == QLatin1String("TNFE") ? ConsultaNotaCancelada(notaCancelada) : ConsultaNotaCancelada());
-    } catch (...) {
+    } catch (const DbError&) {
         resultado.clear();
     }
     if (erp) erp->BASE_Fechar();
@@ -219,7 +220,7 @@ void pExcluirRespostas(const QString& vTipo) {
         for (const auto& nome : fRespostasObsoletas(fNomesListados(), fContextoPacotes(), vTipo))
             ftp.fExcluirArquivoFTP(nome, true);
         ftp.fListarArquivosFTP(true);
-    } catch (...) {
+    } catch (const DbError&) {
     }
 }
 
@@ -227,7 +228,7 @@ std::int32_t fProximoNumeroArquivo(const QString& vTipo) {
     std::optional<std::int32_t> numero;
     try {
         numero = fProximoNumero(fNomesListados(), fContextoPacotes(), vTipo, agora().time());
-    } catch (...) {
+    } catch (const DbError&) {
         numero.reset();
     }
     if (numero) return *numero;
@@ -244,7 +245,7 @@ bool fUnidadeOnLine(std::int16_t vCodigo) {
     try {
         for (const auto& u : configOnline().OnLineUNMR)
             if (u.UNMRCodigo == vCodigo) return u.UNMROnLine;
-    } catch (...) {
+    } catch (const DbError&) {
     }
     return false;
 }

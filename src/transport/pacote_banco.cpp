@@ -60,7 +60,7 @@ void fechar(std::shared_ptr<Database>& banco) {
     if (!banco) return;
     try {
         banco->Close();
-    } catch (...) {
+    } catch (const DbError&) {
     }
     banco.reset();
 }
@@ -80,7 +80,7 @@ Tentativa conferirPacote(const QString& arquivo) {
     try {
         banco =
             Database::OpenDatabase(arquivo, false, false, QStringLiteral(";pwd=") + ajustes().senhaModulo);
-    } catch (...) {
+    } catch (const DbError&) {
         fechar(banco);
         return Tentativa::FalhaAbertura;
     }
@@ -121,7 +121,7 @@ Tentativa conferirPacote(const QString& arquivo) {
             ok = linhas > 0 && it != seguranca.cend() && it.value() == linhas;
         }
         if (ok) resultado = Tentativa::Aprovada;
-    } catch (...) {
+    } catch (const DbError&) {
         resultado = Tentativa::FalhaConteudo;
     }
     fechar(banco);
@@ -151,7 +151,7 @@ bool fPacoteComDados(const QString& vArquivo) {
                 break;
             }
         }
-    } catch (...) {
+    } catch (const DbError&) {
         resultado = false;
     }
     fechar(banco);
@@ -165,7 +165,7 @@ void pDescartarControleVazio(Database& vBanco) {
         const bool vazia = !rs->Eof() && rs->valor(QStringLiteral("Total")).toLongLong() == 0;
         rs->Close();
         if (vazia) vBanco.Execute(QStringLiteral("DROP TABLE TABELA_CONTROLE_PRO_UN"));
-    } catch (...) {
+    } catch (const DbError&) {
     }
 }
 
@@ -217,12 +217,6 @@ bool fGravarSeguranca(const QString& vArquivo) {
         // Without this line the family would abort with no reason in the history.
         pGravarHistorico(1, 0, 0, true, linhaPendencia(e));
         return false;
-    } catch (...) {
-        fechar(banco);
-        pGravarHistorico(1, 0, 0, true,
-                         linhaPendencia(DbError(0, QStringLiteral("Erro desconhecido"),
-                                                QStringLiteral("fGravarSeguranca"))));
-        return false;
     }
 }
 
@@ -230,7 +224,7 @@ void pDefinirSenhaPacote(const QString& vArquivo, const QString& vSenha) {
     auto banco = Database::OpenDatabase(vArquivo, true);
     try {
         banco->NewPassword(QString(), vSenha);
-    } catch (...) {
+    } catch (const DbError&) {
         banco->Close();
         throw;
     }

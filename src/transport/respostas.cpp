@@ -8,6 +8,7 @@
 #include "common/datas.h"
 #include "common/historico.h"
 #include "common/pastas.h"
+#include "db/dberro.h"
 #include "store/config_tarvo.h"
 #include "transport/intake.h"
 #include "transport/modulo_ftp.h"
@@ -136,7 +137,7 @@ void pReenviarDefeituosos(const QString& vTipo) {
             pGravarHistorico(0, 0, 0, false, kFalhou);
             pGravarHistorico(1, 0, 0, true, kErroReenvio);
         }
-    } catch (...) {
+    } catch (const DbError&) {
         falhou = true;
         pGravarHistorico(1, 0, 0, true, kErroReenvio);
     }

@@ -1,6 +1,9 @@
 // Scheduler ticks driven by a fake clock on a real OnLine.mdb; the cycle is recorded, not run.
 #include <QTime>
 
+#include <functional>
+#include <stdexcept>
+
 #include "app/agendador.h"
 #include "app/log_pendente.h"
 #include "common/datas.h"
@@ -177,6 +180,42 @@ TEST_F(AgendadorTeste, ErroNoTickFechaComStatusPendente) {
     EXPECT_FALSE(motor().vTransmitindo);
     EXPECT_TRUE(agendador_.habilitado());
     EXPECT_EQ(fSituacaoUltimoCiclo(), 1);
+}
+
+TEST_F(AgendadorTeste, ExcecaoInesperadaFechaOTickEOProximoRoda) {
+    configurar("CON_INTERVALO = 0");
+    struct Caso {
+        const char* nome;
+        std::function<void()> lancar;
+        QString linha;
+    };
+    const Caso casos[] = {
+        {"runtime_error", [] { throw std::runtime_error("falha no serviço"); },
+         "### PENDÊNCIA DO SISTEMA. Erro 0 - falha no serviço(TarvoOn) (GERAL). ###"},
+        {"logic_error", [] { throw std::logic_error("estado impossível"); },
+         "### PENDÊNCIA DO SISTEMA. Erro 0 - estado impossível(TarvoOn) (GERAL). ###"},
+        {"outro tipo", [] { throw 42; },
+         "### PENDÊNCIA DO SISTEMA. Erro 0 - Erro inesperado(TarvoOn) (GERAL). ###"},
+    };
+    for (const Caso& c : casos) {
+        historico().limpar();
+        ciclos_.clear();
+        bool lancou = false;
+        agendador_.executarCiclo = [&](long codigo, int retransmitir) {
+            if (!lancou) {
+                lancou = true;
+                motor().vTransmitindo = true;
+                c.lancar();
+            }
+            ciclos_.push_back({codigo, retransmitir});
+        };
+        ticks(1);
+        EXPECT_TRUE(historico().texto().contains(c.linha)) << c.nome << qPrintable(historico().texto());
+        EXPECT_FALSE(motor().vTransmitindo) << c.nome;
+        EXPECT_EQ(fSituacaoUltimoCiclo(), 1) << c.nome;
+        ticks(1);
+        EXPECT_EQ(ciclos_.size(), 1u) << c.nome;
+    }
 }
 
 }  // namespace

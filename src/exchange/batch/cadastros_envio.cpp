@@ -200,7 +200,8 @@ bool fEnviarCADASTROS(const QString& vArquivo, bool vCompleto, bool vMostrarProg
         try {
             if (pacote) pacote->Close();
             if (erp) erp->BASE_Fechar();
-        } catch (...) {
+        } catch (const DbError&) {
+            // The error reported above is the one that counts; closing is best effort.
         }
         return false;
     }

@@ -1000,15 +1000,16 @@ bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const st
     ws.BeginTrans();
     std::shared_ptr<deskdb::Database> pacote;
     std::unique_ptr<Camada_BaseDados> erp;
+    // After a failure already reported: undoing and closing are best effort.
     auto desfazer = [&] {
         try {
             ws.Rollback();
-        } catch (...) {
+        } catch (const DbError&) {
         }
         try {
             if (erp) erp->BASE_Fechar();
             if (pacote) pacote->Close();
-        } catch (...) {
+        } catch (const DbError&) {
         }
     };
     try {
