@@ -68,6 +68,13 @@ TEST(NomesPacote, DerivedNames) {
     EXPECT_EQ(fNomeResposta(2, "0103-TRAN000000077.DEL"), "020103-TRAN000000077.DEL");
     EXPECT_EQ(fNomeDefeito(3, "0103-TRAN000000777.ZIP"), "030103-TRAN000000777DEFEITO.TXT");
     EXPECT_EQ(fNomeResposta(2, "lixo.ZIP"), "");
+    // A package in the older archive format is answered and reported like a ZIP; a DEL marker is
+    // answered under its whole name and never reported defective; only transfers have markers.
+    EXPECT_EQ(fNomeResposta(1, "02-NOTA00000012.TRV"), "0102-NOTA00000012.TXT");
+    EXPECT_EQ(fNomeDefeito(1, "02-NOTA00000012.TRV"), "0102-NOTA00000012DEFEITO.TXT");
+    EXPECT_EQ(fNomeDefeito(2, "0103-TRAN000000077.DEL"), "");
+    EXPECT_EQ(fNomeResposta(2, "0103-SOLI000000077.DEL"), "");
+    EXPECT_EQ(fNomeResposta(100, "0103-TRAN000000077.ZIP"), "");
 
     EXPECT_EQ(fNomePacoteSequenciado(1, "LOTE", 134709, "ZIP"), "01-LOTE00134709.ZIP");
     EXPECT_EQ(fNomePacoteSequenciado(5, "ESTQ", 1, "MDB"), "05-ESTQ00000001.MDB");
