@@ -143,6 +143,18 @@ TEST_F(CicloPastaTeste, EstoqueSemImportadorNaoContaComoRecebido) {
     EXPECT_EQ(arquivosTroca(), QStringList{"02-ESTQ00000007.ZIP"});
 }
 
+TEST_F(CicloPastaTeste, MarcaDeExclusaoRespondidaSaiComSuaResposta) {
+    criarUnidade(1, {"01030000", "02030000"});
+    // A cancelled transfer: the addressee answered the marker under the marker's own name.
+    for (const char* nome : {"0102-TRAN000000777.DEL", "020102-TRAN000000777.DEL"})
+        pGravarArquivoTexto(troca_.arquivo(nome), QString());
+
+    EXPECT_EQ(ciclo(1), 0);
+    EXPECT_EQ(vezes("Deletando o arquivo 777..."), 1) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Deletando o arquivo de resposta da unidade "), 1);
+    EXPECT_TRUE(arquivosTroca().isEmpty()) << qPrintable(arquivosTroca().join(' '));
+}
+
 TEST_F(CicloPastaTeste, PastaDeTrocaInacessivelESemConexaoEGuardaOCorte) {
     criarUnidade(2, kCodigosLote, {"vOffLine=1", "vPasta=" + troca_.arquivo("nao-existe")});
     usar(2);
