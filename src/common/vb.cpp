@@ -236,12 +236,20 @@ bool ehNumerico(const QVariant& v) {
     return ehTipoNumerico(v.typeId());
 }
 
-std::optional<double> numeroDeTexto(const QString& texto) {
+QString normalizarDecimal(QString texto) {
+    if (texto.contains(QLatin1Char(',')) && texto.contains(QLatin1Char('.'))) texto.remove(QLatin1Char('.'));
+    texto.replace(QLatin1Char(','), QLatin1Char('.'));
+    return texto;
+}
+
+bool ehNumeroLiteral(const QString& texto) {
     static const QRegularExpression forma(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)"));
-    QString t = texto.trimmed();
-    if (t.contains(QLatin1Char(',')) && t.contains(QLatin1Char('.'))) t.remove(QLatin1Char('.'));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (!forma.match(t).hasMatch()) return std::nullopt;
+    return forma.match(texto).hasMatch();
+}
+
+std::optional<double> numeroDeTexto(const QString& texto) {
+    const QString t = normalizarDecimal(texto.trimmed());
+    if (!ehNumeroLiteral(t)) return std::nullopt;
     bool ok = false;
     const double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d)) return std::nullopt;

@@ -53,6 +53,11 @@ bool vazio(const QVariant& v);
 // character), not a numeric text, not Money.
 bool ehNumerico(const QVariant& v);
 bool ehTipoNumerico(int typeId);
+// Decimal text as the system writes it: with both "," and "." the dots are thousands marks and
+// go; then "," becomes ".".
+QString normalizarDecimal(QString texto);
+// A plain number literal: sign, digits, an optional "." fraction and exponent ("1e3", ".5", "5.").
+bool ehNumeroLiteral(const QString& texto);
 // A number written as text with the rule of the whole system: blanks around it are ignored; ","
 // is the decimal mark when there is no "."; with both, "." separates thousands ("1.234,5").
 // Sign, digits, fraction and exponent only ("1e3" is 1000); anything else, blank text, "inf" or

@@ -110,17 +110,6 @@ QString textoDeValor(const QVariant& v) {
     return v.toString();
 }
 
-QString normalizarDecimal(QString texto) {
-    if (texto.contains(QLatin1Char(',')) && texto.contains(QLatin1Char('.'))) texto.remove(QLatin1Char('.'));
-    texto.replace(QLatin1Char(','), QLatin1Char('.'));
-    return texto;
-}
-
-bool ehNumeroSql(const QString& texto) {
-    static const QRegularExpression numero(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)"));
-    return numero.match(texto).hasMatch();
-}
-
 }  // namespace valores
 
 QString Camada_BaseDados::Con_DataHora(const QVariant& vExpressao, bool vComHora, bool vComFormatacao,
@@ -167,7 +156,7 @@ QString Camada_BaseDados::Con_Valor(const QVariant& vValor, bool vDivisao) const
         texto = valores::normalizarDecimal(valores::textoDeValor(vValor));
     }
     // Only a plain number may be spliced: the text goes into the statement unquoted.
-    if (!valores::ehNumeroSql(texto))
+    if (!ehNumeroLiteral(texto))
         throw valores::tipoIncompativel(QStringLiteral("Camada_BaseDados.Con_Valor"));
     if (TipoBancoDados == kDesktop) return texto;
     return vDivisao ? QStringLiteral("('") + texto + QStringLiteral("')")

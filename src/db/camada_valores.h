@@ -25,10 +25,6 @@ QString textoNumero(double d);
 // The text of a value as the original runtime shows it (booleans "True"/"False", dates in the
 // general form, Null as "").
 QString textoDeValor(const QVariant& v);
-// Decimal text as the dialect writes it: with both "," and "." the dots are thousands marks and
-// go; then "," becomes ".".
-QString normalizarDecimal(QString texto);
-// A plain number literal: sign, digits, an optional "." fraction and exponent.
-bool ehNumeroSql(const QString& texto);
+using tarvo::normalizarDecimal;
 
 }  // namespace tarvo::valores
