@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/ciclo.h"
+#include "app/estado_processo.h"
 #include "app/inicializacao.h"
 #include "app/log_pendente.h"
 #include "app/motor.h"
@@ -26,8 +27,7 @@ namespace tarvo {
 namespace {
 
 Agendador*& atual() {
-    static Agendador* a = nullptr;
-    return a;
+    return estadoAplicacao().agendadorAtual;
 }
 
 // The closing hour as a time of day; nullopt when there is none (blank, or a value whose numeric

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/estado_processo.h"
 #include "app/familias.h"
 #include "app/inicializacao.h"
 #include "app/log_pendente.h"
@@ -32,8 +33,7 @@ namespace tarvo {
 namespace {
 
 int& situacaoUltimoCiclo() {
-    static int s = -1;
-    return s;
+    return estadoAplicacao().situacaoUltimoCiclo;
 }
 
 // A family of the pass, in the order of execution.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/ciclo.h"
+#include "app/estado_processo.h"
 #include "app/log_pendente.h"
 #include "app/motor.h"
 #include "app/servicos.h"
@@ -18,9 +19,8 @@ namespace tarvo {
 
 namespace {
 
-std::array<GanchosFamilia, 7>& todosGanchos() {
-    static std::array<GanchosFamilia, 7> g;
-    return g;
+auto& todosGanchos() {
+    return estadoAplicacao().ganchos;
 }
 
 // Who takes part in a step of a family.

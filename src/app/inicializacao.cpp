@@ -20,6 +20,7 @@
 
 #include "app/agendador.h"
 #include "app/ciclo.h"
+#include "app/estado_processo.h"
 #include "app/motor.h"
 #include "app/servicos.h"
 #include "common/arquivos.h"
@@ -38,18 +39,15 @@ namespace {
 constexpr const char* kPedidoAtivar = "ativar";
 
 std::unique_ptr<InstanciaUnica>& guarda() {
-    static std::unique_ptr<InstanciaUnica> g;
-    return g;
+    return estadoAplicacao().instanciaUnica;
 }
 
 std::unique_ptr<Agendador>& agendadorProprio() {
-    static std::unique_ptr<Agendador> a;
-    return a;
+    return estadoAplicacao().agendadorProprio;
 }
 
 bool& finalizado() {
-    static bool f = false;
-    return f;
+    return estadoAplicacao().finalizado;
 }
 
 QString fArquivoMonitor() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/estado_processo.h"
 #include "app/servicos.h"
 
 namespace tarvo {
@@ -9,8 +10,7 @@ namespace tarvo {
 namespace {
 
 EstadoMotor& estado() {
-    static EstadoMotor e;
-    return e;
+    return estadoAplicacao().motor;
 }
 
 // Sizes the memory by the highest unit code of the module list (at least the code asked for).
