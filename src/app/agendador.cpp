@@ -85,7 +85,7 @@ bool Agendador::habilitado() const {
 void Agendador::botExecutar() {
     EstadoMotor& m = motor();
     if (!m.vConfigurado || !habilitado()) return;
-    const ConfigMotor cfg = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+    const ConfigMotor cfg = servicos().lerConfiguracao();
     // In hours mode the counter is compared after dividing by 60: the button must reach that too.
     m.vContadorIntervalo = cfg.vTipoHora ? cfg.vIntervalo * 60.0 : cfg.vIntervalo;
     pTick();
@@ -112,7 +112,7 @@ void Agendador::pTickSemTratamento() {
     pProcessarEventos();
     m.vContadorIntervalo += 0.5;
 
-    const ConfigMotor cfg = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+    const ConfigMotor cfg = servicos().lerConfiguracao();
     // The closing hour comes before the deactivation test, so a switched-off program closes too.
     if (const auto limite = fHoraLimite(cfg.vHoraLimite); limite && hora > *limite) {
         pFinalizarPrograma();
@@ -135,7 +135,7 @@ void Agendador::pTickSemTratamento() {
     habilitar(false);
 
     if (m.vCopiarBancoOnLine) {
-        chamarSeDefinido(servicos().pLiberarConfiguracoes);
+        servicos().pLiberarConfiguracoes();
         const QString copia = pastas().vPastaEnviados + QStringLiteral("OnLine.mdb");
         pCriarPasta(pastas().vPastaEnviados);
         // A file access error here is ignored: the tick goes on with the next step.
@@ -145,8 +145,8 @@ void Agendador::pTickSemTratamento() {
     }
 
     if (m.vCompactacao.solicitada && !m.vCompactacao.feita) {
-        chamarSeDefinido(servicos().pLiberarConfiguracoes);
-        chamarSeDefinido(servicos().pCompactarRepararBanco);
+        servicos().pLiberarConfiguracoes();
+        servicos().pCompactarRepararBanco();
         m.vCompactacao.feita = true;
     }
 

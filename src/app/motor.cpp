@@ -16,10 +16,8 @@ EstadoMotor& estado() {
 // Sizes the memory by the highest unit code of the module list (at least the code asked for).
 void criarMemoriaEstoque(int codigoMinimo) {
     int maior = codigoMinimo;
-    if (servicos().lerConfiguracao) {
-        for (const UnidadeOnLine& u : servicos().lerConfiguracao().OnLineUNMR)
-            maior = std::max(maior, u.UNMRCodigo);
-    }
+    for (const UnidadeOnLine& u : servicos().lerConfiguracao().OnLineUNMR)
+        maior = std::max(maior, u.UNMRCodigo);
     motor().estoquesImportados.assign(static_cast<size_t>(std::max(maior, 0)) + 1, 0);
 }
 

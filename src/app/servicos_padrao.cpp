@@ -136,7 +136,10 @@ ServicosMotor fServicosReais() {
     s.fCompactarArquivo = [](bool c, const QString& o, const QString& d) {
         return fCompactarArquivo(c, o, d, true);
     };
-    s.pCriarBanco = [](const QString& a) { pCriarBanco(a); };
+    s.fCriarBanco = [](const QString& a) {
+        pCriarBanco(a);
+        return true;
+    };
     s.fPacoteComDados = [](const QString& a) { return fPacoteComDados(a); };
     s.fGravarSeguranca = [](const QString& a) { return fGravarSeguranca(a); };
     s.pDefinirSenhaPacote = [](const QString& a) { pDefinirSenhaPacote(a, ajustes().senhaModulo); };
