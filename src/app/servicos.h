@@ -151,6 +151,9 @@ void definirServicos(ServicosMotor s);
 // The services bound to the real rooms: OnLine.mdb and the ERP handle of the store, the FTP or
 // folder transport, the package names, intake and package database.
 ServicosMotor fServicosReais();
+// Binds what the transport reads of its unit (FontesUnidade) to ConfigBASETarvo, the module's unit
+// list and the ERP handle of the store. The real pDefinirParametrosTransporte does it too.
+void pDefinirFontesTransporte();
 // Plugs the builders and importers of the exchange rooms into the family flow (once, after the
 // services are bound).
 void pRegistrarFamilias();

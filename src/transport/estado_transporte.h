@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "transport/intake.h"
 #include "transport/modulo_ftp.h"
 #include "transport/pacote_banco.h"
 
@@ -12,6 +13,7 @@ namespace tarvo {
 struct EstadoTransporte {
     std::unique_ptr<ModuloFTP> moduloFTP = std::make_unique<ModuloFTP>();
     GravadorEstatistica gravadorEstatistica;  // empty: the package check records nothing
+    FontesUnidade fontesUnidade;              // what the transport reads of its unit
 };
 
 EstadoTransporte& estadoTransporte();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/estado_processo.h"
+#include "app/servicos.h"
 #include "common/ajustes.h"
 #include "common/arquivos.h"
 #include "common/datas.h"
@@ -48,6 +49,7 @@ class ReenvioRede : public ::testing::Test {
         troca = raiz.caminho() + "/troca";
         QDir().mkpath(troca);
         reiniciarEstadoProcesso();
+        pDefinirFontesTransporte();
         definirPrompt(prompt);
         historico().definirArquivoEspelho(QString());
         for (int u : {1, 3}) prepararUnidade(u);
