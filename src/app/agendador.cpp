@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/ciclo.h"
+#include "app/estado_processo.h"
 #include "app/inicializacao.h"
 #include "app/log_pendente.h"
 #include "app/motor.h"
@@ -26,8 +27,7 @@ namespace tarvo {
 namespace {
 
 Agendador*& atual() {
-    static Agendador* a = nullptr;
-    return a;
+    return estadoAplicacao().agendadorAtual;
 }
 
 // The closing hour as a time of day; nullopt when there is none (blank, or a value whose numeric
@@ -85,7 +85,7 @@ bool Agendador::habilitado() const {
 void Agendador::botExecutar() {
     EstadoMotor& m = motor();
     if (!m.vConfigurado || !habilitado()) return;
-    const ConfigMotor cfg = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+    const ConfigMotor cfg = servicos().lerConfiguracao();
     // In hours mode the counter is compared after dividing by 60: the button must reach that too.
     m.vContadorIntervalo = cfg.vTipoHora ? cfg.vIntervalo * 60.0 : cfg.vIntervalo;
     pTick();
@@ -116,7 +116,7 @@ void Agendador::pTickSemTratamento() {
     pProcessarEventos();
     m.vContadorIntervalo += 0.5;
 
-    const ConfigMotor cfg = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+    const ConfigMotor cfg = servicos().lerConfiguracao();
     // The closing hour comes before the deactivation test, so a switched-off program closes too.
     if (const auto limite = fHoraLimite(cfg.vHoraLimite); limite && hora > *limite) {
         pFinalizarPrograma();
@@ -139,7 +139,7 @@ void Agendador::pTickSemTratamento() {
     habilitar(false);
 
     if (m.vCopiarBancoOnLine) {
-        chamarSeDefinido(servicos().pLiberarConfiguracoes);
+        servicos().pLiberarConfiguracoes();
         const QString copia = pastas().vPastaEnviados + QStringLiteral("OnLine.mdb");
         pCriarPasta(pastas().vPastaEnviados);
         // A file access error here is ignored: the tick goes on with the next step.
@@ -149,8 +149,8 @@ void Agendador::pTickSemTratamento() {
     }
 
     if (m.vCompactacao.solicitada && !m.vCompactacao.feita) {
-        chamarSeDefinido(servicos().pLiberarConfiguracoes);
-        chamarSeDefinido(servicos().pCompactarRepararBanco);
+        servicos().pLiberarConfiguracoes();
+        servicos().pCompactarRepararBanco();
         m.vCompactacao.feita = true;
     }
 

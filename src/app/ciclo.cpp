@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/estado_processo.h"
 #include "app/familias.h"
 #include "app/inicializacao.h"
 #include "app/log_pendente.h"
@@ -32,8 +33,7 @@ namespace tarvo {
 namespace {
 
 int& situacaoUltimoCiclo() {
-    static int s = -1;
-    return s;
+    return estadoAplicacao().situacaoUltimoCiclo;
 }
 
 // A family of the pass, in the order of execution.
@@ -81,11 +81,11 @@ const QStringList& etiquetasTransmissao() {
 }
 
 bool marcado(const QString& codigo) {
-    return servicos().fTransmissaoMarcada && servicos().fTransmissaoMarcada(codigo);
+    return servicos().fTransmissaoMarcada(codigo);
 }
 
 void gravarEstatistica(int conexao, int situacao) {
-    chamarSeDefinido(servicos().pGravarEstatistica, conexao, situacao);
+    servicos().pGravarEstatistica(conexao, situacao);
 }
 
 QString fVersaoOnLine() {
@@ -108,11 +108,11 @@ int executarFamilias(long vCodigoLog, int vRetransmitir, bool vEnviar, bool conc
             if (!funcao(vCodigoLog, vEnviar) && f.falhaDeixaPendente) situacao = 1;
         }
     }
-    if (concentrador) chamarSeDefinido(servicos().pComandoRemoto, QStringLiteral("SQL"));
-    chamarSeDefinido(servicos().pComandoRemoto, QStringLiteral("EXECUTAR"));
-    chamarSeDefinido(servicos().pComandoRemoto, QStringLiteral("ALTERAUN"));
-    chamarSeDefinido(servicos().pComandoRemoto, QStringLiteral("COPIAR"));
-    if (concentrador) chamarSeDefinido(servicos().pComandoRemoto, QStringLiteral("INICIAL"));
+    if (concentrador) servicos().pComandoRemoto(QStringLiteral("SQL"));
+    servicos().pComandoRemoto(QStringLiteral("EXECUTAR"));
+    servicos().pComandoRemoto(QStringLiteral("ALTERAUN"));
+    servicos().pComandoRemoto(QStringLiteral("COPIAR"));
+    if (concentrador) servicos().pComandoRemoto(QStringLiteral("INICIAL"));
     return situacao;
 }
 
@@ -132,7 +132,7 @@ bool executarPassos(long vCodigoLog, int vRetransmitir, bool& vEnviar, const Con
     bool saiuPelaTroca = false;
     for (;;) {
         situacao = 0;
-        m.vEstConexao = servicos().fConectarFTP ? servicos().fConectarFTP(m.vEstConexao, cfg.vPasta) : 0;
+        m.vEstConexao = servicos().fConectarFTP(m.vEstConexao, cfg.vPasta);
         if (m.vEstConexao == 0) {
             if (!m.vJaTransmitiu) {
                 situacao = 3;
@@ -142,11 +142,10 @@ bool executarPassos(long vCodigoLog, int vRetransmitir, bool& vEnviar, const Con
             break;
         }
         r.conectou = true;
-        chamarSeDefinido(servicos().fListarArquivosFTP);
-        if (!m.vAtualizacaoPendente) chamarSeDefinido(servicos().pVerificarAtualizacao);
+        servicos().fListarArquivosFTP();
+        if (!m.vAtualizacaoPendente) servicos().pVerificarAtualizacao();
 
-        const int troca =
-            servicos().fTransmitirTrocarConfiguracao ? servicos().fTransmitirTrocarConfiguracao() : 2;
+        const int troca = servicos().fTransmitirTrocarConfiguracao();
         if (troca == 1) {
             pGravarHistorico(0, 0, 0, false, QStringLiteral(" Ok"));
             situacao = 1;
@@ -161,30 +160,28 @@ bool executarPassos(long vCodigoLog, int vRetransmitir, bool& vEnviar, const Con
                                "configurações. ###"));
         }
 
-        if (!concentrador && servicos().fReceberCargaInicial && servicos().fReceberCargaInicial()) {
-            chamarSeDefinido(servicos().pReiniciarBaseTarvo);
-            chamarSeDefinido(servicos().pMostrarConfiguracao);
+        if (!concentrador && servicos().fReceberCargaInicial()) {
+            servicos().pReiniciarBaseTarvo();
+            servicos().pMostrarConfiguracao();
         }
 
         bool temEtiqueta = false;
-        if (servicos().fExisteParteArquivoFTP) {
-            for (const QString& e : etiquetasTransmissao())
-                if (servicos().fExisteParteArquivoFTP(e)) {
-                    temEtiqueta = true;
-                    break;
-                }
-        }
+        for (const QString& e : etiquetasTransmissao())
+            if (servicos().fExisteParteArquivoFTP(e)) {
+                temEtiqueta = true;
+                break;
+            }
         if (temEtiqueta || vEnviar)
             situacao = std::max(situacao, executarFamilias(vCodigoLog, vRetransmitir, vEnviar, concentrador));
 
-        if (concentrador) chamarSeDefinido(servicos().pEnviarCargaInicial);
+        if (concentrador) servicos().pEnviarCargaInicial();
 
         // The pass's statistic, once per pass.
         gravarEstatistica(m.vEstConexao, situacao);
-        chamarSeDefinido(servicos().pResponderEstatistica);
-        chamarSeDefinido(servicos().pPedidoBanco);
-        chamarSeDefinido(servicos().pPedidoCompactacao);
-        chamarSeDefinido(servicos().pTransmitirAcesso);
+        servicos().pResponderEstatistica();
+        servicos().pPedidoBanco();
+        servicos().pPedidoCompactacao();
+        servicos().pTransmitirAcesso();
         if (situacao == 1) r.pendente = true;
 
         if (m.vEstConexao != 1) break;
@@ -219,8 +216,8 @@ bool fExecutarAteConseguir(const QString& vSQL, const QVariantList& vParametros)
     QString ultimoErro;
     for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
         try {
-            if (!servicos().abrirBaseOnLine) break;
             auto db = servicos().abrirBaseOnLine();
+            if (!db) break;
             db->Execute(vSQL, vParametros);
             db->Close();
             return true;
@@ -238,8 +235,8 @@ bool fExecutarAteConseguir(const QString& vSQL, const QVariantList& vParametros)
 
 double CONSULTA_DATA_ULTIMO_ENVIO() {
     try {
-        if (!servicos().abrirBaseOnLine) return 0;
         auto db = servicos().abrirBaseOnLine();
+        if (!db) return 0;
         auto rs =
             db->OpenRecordset("SELECT CON_ULTIMO_ENVIO FROM TABELA_CONFIG", deskdb::TipoRecordset::Snapshot);
         double d = 0;
@@ -258,17 +255,15 @@ double CONSULTA_DATA_ULTIMO_ENVIO() {
 double fDataReferenciaEnvio() {
     const double hoje = Date();
     const double d = std::floor(CONSULTA_DATA_ULTIMO_ENVIO());
-    const int periodo = servicos().lerConfiguracao ? servicos().lerConfiguracao().vPeriodo : 0;
+    const int periodo = servicos().lerConfiguracao().vPeriodo;
     const double hojeMenosPeriodo = hoje - periodo;
     if (d == 0 || d == hoje) return hojeMenosPeriodo;
     if (d < hoje) return std::min(d, hojeMenosPeriodo);
     // The machine's clock is behind the last completed cycle: ask the reference clock.
-    if (servicos().fDataHoraInternet) {
-        for (int fonte = 1; fonte <= 2; ++fonte) {
-            for (int tempo : {1, 5, 10}) {
-                const double referencia = servicos().fDataHoraInternet(fonte, tempo);
-                if (referencia > 0) return std::floor(referencia) - periodo;
-            }
+    for (int fonte = 1; fonte <= 2; ++fonte) {
+        for (int tempo : {1, 5, 10}) {
+            const double referencia = servicos().fDataHoraInternet(fonte, tempo);
+            if (referencia > 0) return std::floor(referencia) - periodo;
         }
     }
     return hojeMenosPeriodo;
@@ -278,7 +273,7 @@ void pGravarUltimaTransmissao() {
     EstadoMotor& m = motor();
     if (m.vCadernoEnviado) {
         m.vCadernoEnviado = false;
-        chamarSeDefinido(servicos().pGravaUltimoCaderno, Date());
+        servicos().pGravaUltimoCaderno(Date());
     }
     fExecutarAteConseguir(QStringLiteral("UPDATE TABELA_CONFIG SET CON_ULTIMATRANSMISSAO = ?"), {Now()});
 }
@@ -289,12 +284,12 @@ void pGravarUltimoEnvio() {
 
 void pFecharTransmissao() {
     pGravarHistorico(2, 0, 0, true, QStringLiteral("Fechando Conexão..."));
-    chamarSeDefinido(servicos().pDesconectarFTP);
+    servicos().pDesconectarFTP();
     pGravarHistorico(0, 0, 0, false, QStringLiteral(" Ok"));
     pGravarHistorico(2, 0, 1, false, QStringLiteral(">>> FIM DA TRANSMISSÃO <<<"));
     principal().pHabilitarBotoes(true);
-    chamarSeDefinido(servicos().pMontarMenuTransferencias);
-    chamarSeDefinido(servicos().pLiberarConfiguracoes);
+    servicos().pMontarMenuTransferencias();
+    servicos().pLiberarConfiguracoes();
     pProcessarEventos();
     pGravarHistorico(0, 0, 0, false, QString());
 }
@@ -314,7 +309,7 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
     principal().pAlterarStatus(principal().fStatusAtual(), QStringLiteral(" - Em Processamento"));
 
     if (m.vAtualizacaoPendente) {
-        chamarSeDefinido(servicos().pAtualizarPrograma);
+        servicos().pAtualizarPrograma();
         // The updater did not take over (it is missing): the window must not stay "in processing".
         principal().pHabilitarBotoes(true);
         principal().pAlterarStatus(principal().fStatusAtual());
@@ -326,12 +321,12 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
     historico().limpar();
     m.vTransmitindo = true;
 
-    const ConfigMotor cfg = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+    const ConfigMotor cfg = servicos().lerConfiguracao();
     pGravarHistorico(0, 0, 0, true, fVersaoOnLine());
     if (fIniciarMonitor()) pGravarHistorico(0, 0, 0, false, QStringLiteral(" - SENDO MONITORADO"));
     pGravarHistorico(1, 2, 0, true, QStringLiteral("VERSÃO TARVO: ") + m.vVersaoTarvoAtual);
 
-    chamarSeDefinido(servicos().pLimparPastasLocais);
+    servicos().pLimparPastasLocais();
     bool vEnviar = true;
     m.vJaTransmitiu = false;
     m.vEstConexao = 1;
@@ -339,7 +334,7 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
     ResultadoPassos resultado;
     bool forcarPendente = false;
     bool semPassos = false;
-    if (servicos().fBaseTarvoAcessivel && !servicos().fBaseTarvoAcessivel()) {
+    if (!servicos().fBaseTarvoAcessivel()) {
         pGravarHistorico(0, 1, 0, true,
                          QStringLiteral("Não foi possível acessar o banco de dados do Tarvo."));
         pGravarHistorico(0, 1, 0, true, QStringLiteral("Podem estar fazendo um backup do banco de dados!"));
@@ -347,12 +342,12 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
         semPassos = true;
     } else {
         if (Trim(cfg.vRemoteHost1).isEmpty() && !cfg.vOffLine) {
-            chamarSeDefinido(servicos().pGravaConfiguracoes);
+            servicos().pGravaConfiguracoes();
             pGravarHistorico(
                 1, 2, 0, true,
                 QStringLiteral("Banco de Dados vazio. Foram pegos os Dados Padrões para as Conexões."));
         }
-        chamarSeDefinido(servicos().pAlteracoesCodigo);
+        servicos().pAlteracoesCodigo();
         executarPassos(vCodigoLog, vRetransmitir, vEnviar, cfg, resultado);
         // Still on the primary: the pass ended after a configuration exchange. The secondary
         // runs with the new data and the cycle ends pending.

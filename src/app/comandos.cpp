@@ -26,21 +26,29 @@ int fExecutarInstalacao(const LinhaComando& lc) {
     QString erro;
     int status = 2;
     switch (lc.modo) {
-        case LinhaComando::Modo::Iniciar: status = fInstalarIniciar(erro); break;
+        case LinhaComando::Modo::Iniciar:
+            status = fInstalarIniciar(erro);
+            break;
         case LinhaComando::Modo::Definir: {
             QTextStream entrada(stdin);
-            status = fInstalarDefinir(lc.argumentos, [&entrada] { return entrada.readLine(); }, erro);
+            status = fInstalarDefinir(
+                lc.argumentos, [&entrada] { return entrada.readLine(); }, erro);
             break;
         }
-        case LinhaComando::Modo::Unidade: status = fInstalarUnidades(lc.argumentos, erro); break;
-        case LinhaComando::Modo::Codigo: status = fInstalarCodigos(lc.argumentos, erro); break;
+        case LinhaComando::Modo::Unidade:
+            status = fInstalarUnidades(lc.argumentos, erro);
+            break;
+        case LinhaComando::Modo::Codigo:
+            status = fInstalarCodigos(lc.argumentos, erro);
+            break;
         case LinhaComando::Modo::Mostrar: {
             QString saida;
             status = fInstalarMostrar(saida, erro);
             if (status == 0) std::fputs(saida.replace("\r\n", "\n").toUtf8().constData(), stdout);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     if (status != 0) return falhar(erro);
     return 0;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/ciclo.h"
+#include "app/estado_processo.h"
 #include "app/log_pendente.h"
 #include "app/motor.h"
 #include "app/servicos.h"
@@ -19,9 +20,8 @@ namespace tarvo {
 
 namespace {
 
-std::array<GanchosFamilia, 7>& todosGanchos() {
-    static std::array<GanchosFamilia, 7> g;
-    return g;
+auto& todosGanchos() {
+    return estadoAplicacao().ganchos;
 }
 
 // Who takes part in a step of a family.
@@ -171,7 +171,7 @@ void falhou() {
 }
 
 bool marcado(const QString& codigo) {
-    return servicos().fTransmissaoMarcada && servicos().fTransmissaoMarcada(codigo);
+    return servicos().fTransmissaoMarcada(codigo);
 }
 bool algumMarcado(const QStringList& codigos) {
     return std::any_of(codigos.begin(), codigos.end(), marcado);
@@ -184,7 +184,7 @@ QString descricaoUnidade(const ConfigMotor& cfg, int codigo) {
 }
 
 bool listadoRemoto(const QString& nome) {
-    return servicos().fExisteArquivoFTP && servicos().fExisteArquivoFTP(nome);
+    return servicos().fExisteArquivoFTP(nome);
 }
 
 // The number a package name shows in the history.
@@ -238,7 +238,7 @@ class FluxoFamilia {
 
     bool executar() {
         try {
-            cfg_ = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+            cfg_ = servicos().lerConfiguracao();
             concentrador_ = cfg_.vUnidadeAtual == cfg_.vUnidadeMatriz;
             reenviar();
             deletar();
@@ -272,16 +272,15 @@ class FluxoFamilia {
     void reenviar() {
         if (participa(def_.reenvia, concentrador_)) {
             hist(1, 0, 0, true, def_.tituloReenviar);
-            chamarSeDefinido(servicos().pReenviarDefeituosos, def_.tipo);
+            servicos().pReenviarDefeituosos(def_.tipo);
         }
-        chamarSeDefinido(servicos().pExcluirRespostas, def_.tipo);
+        servicos().pExcluirRespostas(def_.tipo);
     }
 
     void deletar() {
         if (!participa(def_.deleta, concentrador_)) return;
         hist(2, 0, 0, true, def_.tituloDeletar);
-        const QStringList lista =
-            servicos().fArquivosDeletar ? servicos().fArquivosDeletar(def_.tipo) : QStringList{};
+        const QStringList lista = servicos().fArquivosDeletar(def_.tipo);
         if (lista.isEmpty()) {
             hist(1, 1, 0, true, QStringLiteral("Não há arquivos a apagar."));
             return;
@@ -292,7 +291,7 @@ class FluxoFamilia {
             if (!pacote) continue;
             if (listadoRemoto(nome)) {
                 hist(1, 0, 1, true, QStringLiteral("Deletando o arquivo ") + numeroPacote(*pacote) + "...");
-                if (!servicos().fExcluirArquivoFTP || !servicos().fExcluirArquivoFTP(nome)) {
+                if (!servicos().fExcluirArquivoFTP(nome)) {
                     falhou();
                     abortar();
                 }
@@ -333,7 +332,7 @@ class FluxoFamilia {
     }
 
     void receber() {
-        const bool listou = servicos().fListarArquivosFTP && servicos().fListarArquivosFTP();
+        const bool listou = servicos().fListarArquivosFTP();
         if (!listou) abortar();
         if (!participa(def_.recebe, concentrador_)) {
             if (!def_.tituloReceberAlternativo.isEmpty()) {
@@ -362,9 +361,7 @@ class FluxoFamilia {
         QString unidadesComDefeito;
         for (;;) {
             hist(2, 0, 0, true, def_.tituloReceber);
-            const QStringList lista = servicos().fArquivosReceber
-                                          ? servicos().fArquivosReceber(def_.tipo, unidadesComDefeito)
-                                          : QStringList{};
+            const QStringList lista = servicos().fArquivosReceber(def_.tipo, unidadesComDefeito);
             if (lista.isEmpty()) {
                 hist(1, 0, 0, true, QStringLiteral("Não há arquivos a receber."));
                 break;
@@ -382,8 +379,7 @@ class FluxoFamilia {
 
     void listarAguardando() {
         hist(2, 0, 0, true, def_.tituloReceber);
-        const QStringList lista =
-            servicos().fArquivosReceber ? servicos().fArquivosReceber(def_.tipo, QString()) : QStringList{};
+        const QStringList lista = servicos().fArquivosReceber(def_.tipo, QString());
         if (lista.isEmpty())
             hist(1, 0, 0, true, QStringLiteral("Não há arquivos a receber."));
         else
@@ -407,18 +403,16 @@ class FluxoFamilia {
                  QStringLiteral("Recebendo o arquivo ") + numeroPacote(*pacote) + " da unidade " + descricao +
                      "...");
             pCriarPasta(pastas().vPastaRecebidos);
-            if (!servicos().fReceberArquivoFTP || !servicos().fReceberArquivoFTP(nome, recebido) ||
-                !fExisteArquivo(recebido)) {
+            if (!servicos().fReceberArquivoFTP(nome, recebido) || !fExisteArquivo(recebido)) {
                 falhou();
                 abortar();
             }
-            if (servicos().fCompactarArquivo) servicos().fCompactarArquivo(false, recebido, banco);
-            if (servicos().fPacoteComDefeito && servicos().fPacoteComDefeito(banco)) {
+            servicos().fCompactarArquivo(false, recebido, banco);
+            if (servicos().fPacoteComDefeito(banco)) {
                 falhou();
                 hist(1, 0, 1, true,
                      QStringLiteral("Banco de dados com defeito! - Verificar a tabela SEGURANCA."));
-                chamarSeDefinido(servicos().pEnviarRespostaDefeito, fNomeDefeito(cfg_.vUnidadeAtual, nome),
-                                 descricao);
+                servicos().pEnviarRespostaDefeito(fNomeDefeito(cfg_.vUnidadeAtual, nome), descricao);
                 unidadesComDefeito += QStringLiteral(",%1,").arg(remetente);
                 hist(2, 0, 1, false,
                      QStringLiteral(
@@ -442,7 +436,7 @@ class FluxoFamilia {
         hist(1, 0, 1, true,
              QStringLiteral("Enviando o arquivo ") + QStringLiteral("resposta para a unidade ") + descricao +
                  "...");
-        if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(resposta, respostaLocal)) {
+        if (!servicos().fEnviarArquivoFTP(resposta, respostaLocal)) {
             falhou();
             abortar();
         }
@@ -465,8 +459,7 @@ class FluxoFamilia {
     }
 
     void enviarSequenciado() {
-        const long numero =
-            servicos().fProximoNumeroArquivo ? servicos().fProximoNumeroArquivo(def_.tipo) : 0;
+        const long numero = servicos().fProximoNumeroArquivo(def_.tipo);
         // No number left: nothing is built, the change marks stay for a later package.
         if (numero <= 0) abortar();
         const QString nomeZip =
@@ -481,22 +474,21 @@ class FluxoFamilia {
         pCriarPasta(pastas().vPastaEnviados);
         pExcluirArquivo(z);
         pExcluirArquivo(d);
-        if (!servicos().pCriarBanco) abortar();
-        servicos().pCriarBanco(d);
+        if (!servicos().fCriarBanco(d)) abortar();
         const ContextoPacote ctx = contexto(nomeZip, d, cfg_.vUnidadeAtual);
         executarPassos(ganchos_.construcao, ctx, 1);
 
-        if (!servicos().fPacoteComDados || !servicos().fPacoteComDados(d)) {
+        if (!servicos().fPacoteComDados(d)) {
             hist(1, 0, 0, true, QStringLiteral("Não há arquivos a enviar."));
             pExcluirArquivo(d);
             return;
         }
         if (ganchos_.antesSeguranca && !ganchos_.antesSeguranca(ctx)) abortar();
-        if (!servicos().fGravarSeguranca || !servicos().fGravarSeguranca(d)) abortar();
-        chamarSeDefinido(servicos().pDefinirSenhaPacote, d);
-        if (servicos().fCompactarArquivo) servicos().fCompactarArquivo(true, d, z);
+        if (!servicos().fGravarSeguranca(d)) abortar();
+        servicos().pDefinirSenhaPacote(d);
+        servicos().fCompactarArquivo(true, d, z);
         hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + numeroTexto + "...");
-        if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(nomeZip, z)) {
+        if (!servicos().fEnviarArquivoFTP(nomeZip, z)) {
             falhou();
             abortar();
         }
@@ -511,7 +503,7 @@ class FluxoFamilia {
                  "### PENDÊNCIA DO SISTEMA. Erro ao editar o campo data_atualizado nas tabelas do banco "
                  "de dados Tarvo. ###"));
         hist(1, 0, 0, true, QStringLiteral("Deletando o arquivo ") + numeroTexto + "...");
-        if (servicos().fExcluirArquivoFTP && servicos().fExcluirArquivoFTP(nomeZip)) {
+        if (servicos().fExcluirArquivoFTP(nomeZip)) {
             ok();
             pGravarUltimaTransmissao();
         } else {
@@ -534,7 +526,7 @@ class FluxoFamilia {
             if (!pacote) abortar();
             const QString local = pastas().vPastaEnviados + nome;
             hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + numeroPacote(*pacote) + "...");
-            if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(nome, local)) {
+            if (!servicos().fEnviarArquivoFTP(nome, local)) {
                 falhou();
                 abortar();
             }
@@ -590,10 +582,10 @@ bool fTransmitirDadosPEDIDOS(long vCodigoLog, bool vEnviar) {
 
 bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
     const GanchosFamilia& g = ganchosFamilia(Familia::Estoque);
-    const ConfigMotor cfg = servicos().lerConfiguracao ? servicos().lerConfiguracao() : ConfigMotor{};
+    const ConfigMotor cfg = servicos().lerConfiguracao();
     std::optional<DbError> erro;
     try {
-        if (!vEnviar) chamarSeDefinido(servicos().pExcluirRespostas, QStringLiteral("ESTQ"));
+        if (!vEnviar) servicos().pExcluirRespostas(QStringLiteral("ESTQ"));
 
         if (marcado("02010000")) {
             hist(1, 0, 0, true, QStringLiteral("RECEBER ESTOQUE"));
@@ -625,8 +617,7 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
                      QStringLiteral("Recebendo o arquivo ") + QString::number(numero) + " da unidade " +
                          descricao + "...");
                 pCriarPasta(pastas().vPastaRecebidos);
-                const bool baixou =
-                    servicos().fReceberArquivoFTP && servicos().fReceberArquivoFTP(nome, recebido);
+                const bool baixou = servicos().fReceberArquivoFTP(nome, recebido);
                 if (baixou && fExisteArquivo(recebido)) {
                     ok();
                     hist(1, 0, 0, true, QStringLiteral("Atualizando o banco de dados do Tarvo..."));
@@ -660,11 +651,10 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
 
         if (!marcado("01010000") || !vEnviar) return true;
         hist(2, 0, 0, true, QStringLiteral("ENVIAR ESTOQUE"));
-        const long numero =
-            servicos().fProximoNumeroArquivo ? servicos().fProximoNumeroArquivo(QStringLiteral("ESTQ")) : 0;
+        const long numero = servicos().fProximoNumeroArquivo(QStringLiteral("ESTQ"));
         if (numero <= 0) throw Abortar{};
         hist(1, 0, 0, true, QStringLiteral("Deletando o arquivo ") + QString::number(numero - 1) + "...");
-        chamarSeDefinido(servicos().pExcluirRespostas, QStringLiteral("ESTQ"));
+        servicos().pExcluirRespostas(QStringLiteral("ESTQ"));
         ok();
         const QString nomeZip =
             fNomePacoteSequenciado(cfg.vUnidadeAtual, QStringLiteral("ESTQ"), numero, QStringLiteral("ZIP"));
@@ -691,7 +681,7 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
         if (!g.construirEstoque(ctx)) throw Abortar{};
         ok();
         hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + QString::number(numero) + "...");
-        if (!servicos().fEnviarArquivoFTP || !servicos().fEnviarArquivoFTP(nomeZip, z)) throw Abortar{};
+        if (!servicos().fEnviarArquivoFTP(nomeZip, z)) throw Abortar{};
         ok();
         pExcluirArquivo(z);
         pExcluirArquivo(d);

@@ -20,6 +20,7 @@
 
 #include "app/agendador.h"
 #include "app/ciclo.h"
+#include "app/estado_processo.h"
 #include "app/motor.h"
 #include "app/servicos.h"
 #include "common/arquivos.h"
@@ -38,18 +39,15 @@ namespace {
 constexpr const char* kPedidoAtivar = "ativar";
 
 std::unique_ptr<InstanciaUnica>& guarda() {
-    static std::unique_ptr<InstanciaUnica> g;
-    return g;
+    return estadoAplicacao().instanciaUnica;
 }
 
 std::unique_ptr<Agendador>& agendadorProprio() {
-    static std::unique_ptr<Agendador> a;
-    return a;
+    return estadoAplicacao().agendadorProprio;
 }
 
 bool& finalizado() {
-    static bool f = false;
-    return f;
+    return estadoAplicacao().finalizado;
 }
 
 QString fArquivoMonitor() {
@@ -261,7 +259,7 @@ bool fBaseOnLineIntegra(const QString& caminho) {
     if (!integra) return false;
     // It must also open as the module database (with the module password).
     try {
-        if (servicos().abrirBaseOnLine) servicos().abrirBaseOnLine()->Close();
+        if (auto db = servicos().abrirBaseOnLine()) db->Close();
     } catch (const DbError&) {
         return false;
     }
@@ -271,15 +269,15 @@ bool fBaseOnLineIntegra(const QString& caminho) {
 void pFinalizarPrograma(int vCodigo) {
     finalizado() = true;
     if (Agendador* a = agendador()) a->habilitar(false);
-    chamarSeDefinido(servicos().pRemoverIconeBandeja);
+    servicos().pRemoverIconeBandeja();
     try {
-        chamarSeDefinido(servicos().pLiberarConfiguracoes);
-        chamarSeDefinido(servicos().pDesconectarFTP);
+        servicos().pLiberarConfiguracoes();
+        servicos().pDesconectarFTP();
     } catch (const std::exception&) {
         // Ending the program must not fail on the way out.
     }
     fFecharMonitor();
-    chamarSeDefinido(servicos().encerrarProcesso, vCodigo);
+    servicos().encerrarProcesso(vCodigo);
 }
 
 bool fProgramaFinalizado() {
@@ -316,8 +314,8 @@ Inicio fIniciarPrograma(const OpcoesInicio& opcoes) {
     if (!fBaseOnLineIntegra(online)) {
         // A damaged module database goes through the repair of the store first.
         try {
-            chamarSeDefinido(servicos().pLiberarConfiguracoes);
-            chamarSeDefinido(servicos().pCompactarRepararBanco);
+            servicos().pLiberarConfiguracoes();
+            servicos().pCompactarRepararBanco();
         } catch (const DbError&) {
         }
         if (!fBaseOnLineIntegra(online)) {
@@ -329,16 +327,16 @@ Inicio fIniciarPrograma(const OpcoesInicio& opcoes) {
         }
     }
 
-    chamarSeDefinido(servicos().pAtualizarEstruturas);
+    servicos().pAtualizarEstruturas();
     pRegistrarInicializacao(opcoes.pastaAutostart);
 
     ConfigMotor cfg = servicos().lerConfiguracao();
     m.vContadorIntervalo = cfg.vIntervalo;
-    chamarSeDefinido(servicos().pDefinirParametrosTransporte);
+    servicos().pDefinirParametrosTransporte();
 
     agendadorProprio() = std::make_unique<Agendador>();
     definirAgendador(agendadorProprio().get());
-    chamarSeDefinido(servicos().pCriarIconeBandeja);
+    servicos().pCriarIconeBandeja();
     agendador()->habilitar(true);
 
     principal().pHabilitarMenus(true);
@@ -346,8 +344,8 @@ Inicio fIniciarPrograma(const OpcoesInicio& opcoes) {
     if (!fConfiguracaoUsavel(cfg)) {
         prompt().cursorEspera(false);
         if (opcoes.comJanelas) {
-            chamarSeDefinido(servicos().pMostrarConfiguracao);
-            chamarSeDefinido(servicos().pLiberarConfiguracoes);
+            servicos().pMostrarConfiguracao();
+            servicos().pLiberarConfiguracoes();
             cfg = servicos().lerConfiguracao();
         }
     }
@@ -358,9 +356,9 @@ Inicio fIniciarPrograma(const OpcoesInicio& opcoes) {
         inicio = {ResultadoInicio::NaoConfigurado, fMotivoNaoConfigurado(cfg)};
     }
 
-    chamarSeDefinido(servicos().pMontarMenuTransferencias);
+    servicos().pMontarMenuTransferencias();
     fInstalarAtualizadorNovo();
-    if (servicos().fVersaoTarvo) m.vVersaoTarvoAtual = servicos().fVersaoTarvo();
+    m.vVersaoTarvoAtual = servicos().fVersaoTarvo();
     if (cfg.vIniciarAberto) principal().pMostrarJanela();
     pGravarUltimaTransmissao();
     fIniciarMonitor();

@@ -13,12 +13,14 @@ struct Opcao {
 };
 
 constexpr Opcao kOpcoes[] = {
-    {"--headless", Modo::SemJanelas, 0}, {"--once", Modo::UmCiclo, 0}, {"--init", Modo::Iniciar, 0},
-    {"--set", Modo::Definir, -1},        {"--unit", Modo::Unidade, -1}, {"--code", Modo::Codigo, -1},
+    {"--headless", Modo::SemJanelas, 0}, {"--once", Modo::UmCiclo, 0},      {"--init", Modo::Iniciar, 0},
+    {"--set", Modo::Definir, -1},        {"--unit", Modo::Unidade, -1},     {"--code", Modo::Codigo, -1},
     {"--show", Modo::Mostrar, 0},        {"--link-erp", Modo::LigarErp, 2}, {"--help", Modo::Ajuda, 0},
 };
 
-bool pareNomeValor(const QString& a) { return !a.startsWith("--") && a.indexOf('=') > 0; }
+bool pareNomeValor(const QString& a) {
+    return !a.startsWith("--") && a.indexOf('=') > 0;
+}
 
 }  // namespace
 
@@ -91,14 +93,17 @@ QString fTextoAjuda() {
         "  tarvoon [--dir PASTA] --init                 instalação: cria OnLine.mdb, as pastas de trabalho\n"
         "                                               e TarvoOn.ini; recusa quando OnLine.mdb existe\n"
         "  tarvoon [--dir PASTA] --set NOME=VALOR ...   define propriedades da configuração (vPasta,\n"
-        "                                               vIntervalo, vTipoHora, vLocalBaseTarvo, vTempoEspera,\n"
+        "                                               vIntervalo, vTipoHora, vLocalBaseTarvo, "
+        "vTempoEspera,\n"
         "                                               vPeriodo, vPassivoFTP, vIniciarAberto, vOffLine,\n"
         "                                               vHoraLimite, vRemoteHost1, vUserName1, vPassWord1,\n"
-        "                                               vRemoteHost2, ...); VALOR '-' é lido da entrada padrão\n"
+        "                                               vRemoteHost2, ...); VALOR '-' é lido da entrada "
+        "padrão\n"
         "  tarvoon [--dir PASTA] --unit CODIGO=0|1      liga ou desliga a troca com uma unidade\n"
         "  tarvoon [--dir PASTA] --code CODIGO=0|1      liga ou desliga um código de transmissão\n"
         "  tarvoon [--dir PASTA] --show                 mostra o relatório da configuração (senhas ocultas)\n"
-        "  tarvoon --link-erp ARQUIVO CONEXAO           cria um arquivo do ERP ligado a um servidor de banco\n"
+        "  tarvoon --link-erp ARQUIVO CONEXAO           cria um arquivo do ERP ligado a um servidor de "
+        "banco\n"
         "  tarvoon --help                               esta ajuda\n"
         "\n"
         "PASTA é a pasta do programa (padrão: a pasta do executável).\n"

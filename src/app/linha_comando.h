@@ -9,7 +9,18 @@
 namespace tarvo {
 
 struct LinhaComando {
-    enum class Modo { Janelas, SemJanelas, UmCiclo, Iniciar, Definir, Unidade, Codigo, Mostrar, LigarErp, Ajuda };
+    enum class Modo {
+        Janelas,
+        SemJanelas,
+        UmCiclo,
+        Iniciar,
+        Definir,
+        Unidade,
+        Codigo,
+        Mostrar,
+        LigarErp,
+        Ajuda
+    };
     Modo modo = Modo::Janelas;
     QString pasta;           // --dir; "" = folder of the executable
     QStringList argumentos;  // NAME=VALUE pairs of --set/--unit/--code, FILE CONNECT of --link-erp

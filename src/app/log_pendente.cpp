@@ -32,8 +32,9 @@ EntradaLog lerLinha(deskdb::Recordset& rs) {
 }
 
 std::shared_ptr<deskdb::Database> abrirBase() {
-    if (!servicos().abrirBaseOnLine) throw DbError(erro::ArquivoNaoEncontrado, "OnLine.mdb", "TarvoOn");
-    return servicos().abrirBaseOnLine();
+    auto db = servicos().abrirBaseOnLine();
+    if (!db) throw DbError(erro::ArquivoNaoEncontrado, "OnLine.mdb", "TarvoOn");
+    return db;
 }
 
 // CON_LOG of TABELA_CONFIG: a cycle started and never reached its closing.
@@ -61,7 +62,7 @@ void pTransmitirLog(long vCodigoLog, bool vFicouPendente, const QString& vHistor
     if (vFicouPendente) {
         // A listing that still works means the connection is up: a re-run would fail the same way,
         // so the failure is only reported, never stored.
-        const bool listou = servicos().fListarArquivosFTP && servicos().fListarArquivosFTP();
+        const bool listou = servicos().fListarArquivosFTP();
         if (listou) {
             if (vErro > 0)
                 pGravarHistorico(2, 1, 1, false,

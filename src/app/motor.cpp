@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/estado_processo.h"
 #include "app/servicos.h"
 
 namespace tarvo {
@@ -9,17 +10,14 @@ namespace tarvo {
 namespace {
 
 EstadoMotor& estado() {
-    static EstadoMotor e;
-    return e;
+    return estadoAplicacao().motor;
 }
 
 // Sizes the memory by the highest unit code of the module list (at least the code asked for).
 void criarMemoriaEstoque(int codigoMinimo) {
     int maior = codigoMinimo;
-    if (servicos().lerConfiguracao) {
-        for (const UnidadeOnLine& u : servicos().lerConfiguracao().OnLineUNMR)
-            maior = std::max(maior, u.UNMRCodigo);
-    }
+    for (const UnidadeOnLine& u : servicos().lerConfiguracao().OnLineUNMR)
+        maior = std::max(maior, u.UNMRCodigo);
     motor().estoquesImportados.assign(static_cast<size_t>(std::max(maior, 0)) + 1, 0);
 }
 

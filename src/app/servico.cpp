@@ -73,8 +73,8 @@ int fExecutarUmCiclo() {
     if (inicio.resultado != ResultadoInicio::Pronto) return falhar(inicio.motivo);
     const int r = fUmCicloAposInicio();
     if (Agendador* a = agendador()) a->habilitar(false);
-    chamarSeDefinido(servicos().pLiberarConfiguracoes);
-    chamarSeDefinido(servicos().pDesconectarFTP);
+    servicos().pLiberarConfiguracoes();
+    servicos().pDesconectarFTP();
     fFecharMonitor();
     return r;
 }

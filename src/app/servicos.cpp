@@ -1,20 +1,15 @@
 #include "app/servicos.h"
 
+#include "app/estado_processo.h"
+
 namespace tarvo {
 
-namespace {
-ServicosMotor& instancia() {
-    static ServicosMotor s;
-    return s;
-}
-}  // namespace
-
 ServicosMotor& servicos() {
-    return instancia();
+    return estadoAplicacao().servicos;
 }
 
 void definirServicos(ServicosMotor s) {
-    instancia() = std::move(s);
+    estadoAplicacao().servicos = std::move(s);
 }
 
 }  // namespace tarvo

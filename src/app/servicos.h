@@ -4,10 +4,11 @@
 // the steps it follows, the binding to the real rooms lives in one file (servicos_padrao.cpp) and
 // tests can run the engine on a fresh set.
 //
-// A function left empty means "that piece is not installed": the engine then does what the piece
-// would do when it has nothing to do (no update, no remote command, nothing to import...). The
-// transport and configuration functions have no such neutral form; the engine treats a missing
-// one as a failed step.
+// Every function has a default, so the engine calls each one unconditionally. The default of a
+// piece that plugs into the cycle is what the piece does when it has nothing to do (no update, no
+// remote command, nothing to import...). The transport and package functions have no such neutral
+// form: their default reports failure (no connection, nothing received or sent, no module
+// database), and the engine treats it as a failed step.
 
 #include <QString>
 #include <QStringList>
@@ -51,93 +52,108 @@ struct ConfigMotor {
 
 struct ServicosMotor {
     // --- configuration and module database --------------------------------------------------
-    std::function<ConfigMotor()> lerConfiguracao;
-    std::function<void()> pLiberarConfiguracoes;
+    // Without a configuration every value is zero or blank (the unit looks unconfigured).
+    std::function<ConfigMotor()> lerConfiguracao = [] { return ConfigMotor{}; };
+    std::function<void()> pLiberarConfiguracoes = [] {};
     // fTransmissaoMarcada(vCodigo, vPadrao = False)
-    std::function<bool(const QString& vCodigo)> fTransmissaoMarcada;
-    std::function<bool()> fBaseTarvoAcessivel;
-    std::function<QString()> fVersaoTarvo;
+    std::function<bool(const QString& vCodigo)> fTransmissaoMarcada = [](const QString&) { return false; };
+    std::function<bool()> fBaseTarvoAcessivel = [] { return true; };
+    std::function<QString()> fVersaoTarvo = [] { return QString(); };
     // pGravaConfiguracoes with the built-in connection defaults (blank primary host)
-    std::function<void()> pGravaConfiguracoes;
-    // Opens OnLine.mdb with the module password (errors as DbError).
-    std::function<std::shared_ptr<deskdb::Database>()> abrirBaseOnLine;
+    std::function<void()> pGravaConfiguracoes = [] {};
+    // Opens OnLine.mdb with the module password (errors as DbError); nullptr when there is no
+    // module database at all.
+    std::function<std::shared_ptr<deskdb::Database>()> abrirBaseOnLine = [] {
+        return std::shared_ptr<deskdb::Database>();
+    };
     // pCompactarRepararBanco on OnLine.mdb with the module password.
-    std::function<void()> pCompactarRepararBanco;
+    std::function<void()> pCompactarRepararBanco = [] {};
     // Module database upgrades at start-up.
-    std::function<void()> pAtualizarEstruturas;
+    std::function<void()> pAtualizarEstruturas = [] {};
     // The transport receives its copies of the connection values (start-up, after the screen).
-    std::function<void()> pDefinirParametrosTransporte;
+    std::function<void()> pDefinirParametrosTransporte = [] {};
     // pGravaUltimoCaderno(vUltimoCaderno)
-    std::function<void(double vUltimoCaderno)> pGravaUltimoCaderno;
+    std::function<void(double vUltimoCaderno)> pGravaUltimoCaderno = [](double) {};
 
     // --- transport (FTP or folder) ----------------------------------------------------------
-    std::function<int(int vEstConexao, const QString& vPasta)> fConectarFTP;
-    std::function<void()> pDesconectarFTP;
-    std::function<bool()> fListarArquivosFTP;  // with its history lines
-    std::function<bool(const QString& vNome)> fExisteArquivoFTP;
-    std::function<bool(const QString& vTexto)> fExisteParteArquivoFTP;
-    std::function<bool(const QString& vRemoto, const QString& vLocal)> fReceberArquivoFTP;
-    std::function<bool(const QString& vRemoto, const QString& vLocal)> fEnviarArquivoFTP;
-    std::function<bool(const QString& vRemoto)> fExcluirArquivoFTP;
+    // 0: no connection.
+    std::function<int(int vEstConexao, const QString& vPasta)> fConectarFTP = [](int, const QString&) {
+        return 0;
+    };
+    std::function<void()> pDesconectarFTP = [] {};
+    std::function<bool()> fListarArquivosFTP = [] { return false; };  // with its history lines
+    std::function<bool(const QString& vNome)> fExisteArquivoFTP = [](const QString&) { return false; };
+    std::function<bool(const QString& vTexto)> fExisteParteArquivoFTP = [](const QString&) { return false; };
+    std::function<bool(const QString& vRemoto, const QString& vLocal)> fReceberArquivoFTP =
+        [](const QString&, const QString&) { return false; };
+    std::function<bool(const QString& vRemoto, const QString& vLocal)> fEnviarArquivoFTP =
+        [](const QString&, const QString&) { return false; };
+    std::function<bool(const QString& vRemoto)> fExcluirArquivoFTP = [](const QString&) { return false; };
 
     // --- packages: names, intake, database, responses ---------------------------------------
-    std::function<void()> pLimparPastasLocais;
-    std::function<void(const QString& vTipo)> pReenviarDefeituosos;
-    std::function<void(const QString& vTipo)> pExcluirRespostas;
+    std::function<void()> pLimparPastasLocais = [] {};
+    std::function<void(const QString& vTipo)> pReenviarDefeituosos = [](const QString&) {};
+    std::function<void(const QString& vTipo)> pExcluirRespostas = [](const QString&) {};
     // Names (already validated) of own packages every addressee answered.
-    std::function<QStringList(const QString& vTipo)> fArquivosDeletar;
+    std::function<QStringList(const QString& vTipo)> fArquivosDeletar = [](const QString&) {
+        return QStringList();
+    };
     // Names (already validated) of packages addressed to this unit, skipping the senders listed in
     // vUnidadesComDefeito (",code," items).
-    std::function<QStringList(const QString& vTipo, const QString& vUnidadesComDefeito)> fArquivosReceber;
+    std::function<QStringList(const QString& vTipo, const QString& vUnidadesComDefeito)> fArquivosReceber =
+        [](const QString&, const QString&) { return QStringList(); };
     // Next own sequence number; a value <= 0 means no number is left (nothing may be built).
-    std::function<long(const QString& vTipo)> fProximoNumeroArquivo;
-    std::function<bool(bool vCompactar, const QString& vOrigem, const QString& vDestino)> fCompactarArquivo;
-    std::function<void(const QString& vArquivo)> pCriarBanco;
-    std::function<bool(const QString& vArquivo)> fPacoteComDados;
-    std::function<bool(const QString& vArquivo)> fGravarSeguranca;
-    std::function<void(const QString& vArquivo)> pDefinirSenhaPacote;
-    std::function<bool(const QString& vArquivo)> fPacoteComDefeito;
-    std::function<void(const QString& vArquivo, const QString& vDescricaoUnidade)> pEnviarRespostaDefeito;
+    std::function<long(const QString& vTipo)> fProximoNumeroArquivo = [](const QString&) { return 0L; };
+    std::function<bool(bool vCompactar, const QString& vOrigem, const QString& vDestino)> fCompactarArquivo =
+        [](bool, const QString&, const QString&) { return false; };
+    // pCriarBanco: creates the empty package database (DbError on failure); False when there is
+    // nothing to create it with.
+    std::function<bool(const QString& vArquivo)> fCriarBanco = [](const QString&) { return false; };
+    std::function<bool(const QString& vArquivo)> fPacoteComDados = [](const QString&) { return false; };
+    std::function<bool(const QString& vArquivo)> fGravarSeguranca = [](const QString&) { return false; };
+    std::function<void(const QString& vArquivo)> pDefinirSenhaPacote = [](const QString&) {};
+    std::function<bool(const QString& vArquivo)> fPacoteComDefeito = [](const QString&) { return false; };
+    std::function<void(const QString& vArquivo, const QString& vDescricaoUnidade)> pEnviarRespostaDefeito =
+        [](const QString&, const QString&) {};
 
-    // --- Parts that plug into the cycle (empty = nothing to do) -----------------------------
-    std::function<void()> pVerificarAtualizacao;         // sets vAtualizacaoPendente
-    std::function<void()> pAtualizarPrograma;            // action of mnuAtualizar
-    std::function<int()> fTransmitirTrocarConfiguracao;  // 2 nothing, 1 exchanged, 0 failed
-    std::function<bool()> fReceberCargaInicial;          // True when a load was received
-    std::function<void()> pEnviarCargaInicial;
-    std::function<void()> pAlteracoesCodigo;  // product code changes
+    // --- Parts that plug into the cycle (default: nothing to do) ----------------------------
+    std::function<void()> pVerificarAtualizacao = [] {};  // sets vAtualizacaoPendente
+    std::function<void()> pAtualizarPrograma = [] {};     // action of mnuAtualizar
+    // 2 nothing, 1 exchanged, 0 failed
+    std::function<int()> fTransmitirTrocarConfiguracao = [] { return 2; };
+    std::function<bool()> fReceberCargaInicial = [] { return false; };  // True when a load was received
+    std::function<void()> pEnviarCargaInicial = [] {};
+    std::function<void()> pAlteracoesCodigo = [] {};  // product code changes
     // Remote commands by tag: "SQL", "EXECUTAR", "ALTERAUN", "COPIAR", "INICIAL".
-    std::function<void(const QString& vTipo)> pComandoRemoto;
-    std::function<void(int vConexao, int vSituacao)> pGravarEstatistica;
-    std::function<void()> pResponderEstatistica;
-    std::function<void()> pPedidoBanco;
-    std::function<void()> pPedidoCompactacao;
-    std::function<void()> pTransmitirAcesso;
-    std::function<void()> pMontarMenuTransferencias;
-    std::function<void()> pMostrarConfiguracao;  // the configuration window, modal
-    std::function<void()> pReiniciarBaseTarvo;   // ConfigBASETarvo initialised again
+    std::function<void(const QString& vTipo)> pComandoRemoto = [](const QString&) {};
+    std::function<void(int vConexao, int vSituacao)> pGravarEstatistica = [](int, int) {};
+    std::function<void()> pResponderEstatistica = [] {};
+    std::function<void()> pPedidoBanco = [] {};
+    std::function<void()> pPedidoCompactacao = [] {};
+    std::function<void()> pTransmitirAcesso = [] {};
+    std::function<void()> pMontarMenuTransferencias = [] {};
+    std::function<void()> pMostrarConfiguracao = [] {};  // the configuration window, modal
+    std::function<void()> pReiniciarBaseTarvo = [] {};   // ConfigBASETarvo initialised again
     // Reference clock: source 1 or 2 asked with a time-out in seconds; date serial or 0.
-    std::function<double(int vFonte, int vTempoEspera)> fDataHoraInternet;
+    std::function<double(int vFonte, int vTempoEspera)> fDataHoraInternet = [](int, int) { return 0.0; };
     // The tray icon comes (start-up) and goes (end of the program); windowed program only.
-    std::function<void()> pCriarIconeBandeja;
-    std::function<void()> pRemoverIconeBandeja;
-    // Ends the process with this exit status. Default: leaves the event loop (or exits).
-    std::function<void(int vCodigo)> encerrarProcesso;
+    std::function<void()> pCriarIconeBandeja = [] {};
+    std::function<void()> pRemoverIconeBandeja = [] {};
+    // Ends the process with this exit status (fServicosReais: leaves the event loop, or exits).
+    std::function<void(int vCodigo)> encerrarProcesso = [](int) {};
 };
-
-// Calls an optional function when it is set.
-template <typename F, typename... A>
-void chamarSeDefinido(const F& f, A&&... a) {
-    if (f) f(std::forward<A>(a)...);
-}
 
 // The process-wide services.
 ServicosMotor& servicos();
-// Replaces them (start-up binds the real rooms; tests install their own).
+// Replaces them (start-up binds the real rooms; tests install their own; ServicosMotor{} is the
+// neutral set).
 void definirServicos(ServicosMotor s);
 // The services bound to the real rooms: OnLine.mdb and the ERP handle of the store, the FTP or
 // folder transport, the package names, intake and package database.
 ServicosMotor fServicosReais();
+// Binds what the transport reads of its unit (FontesUnidade) to ConfigBASETarvo, the module's unit
+// list and the ERP handle of the store. The real pDefinirParametrosTransporte does it too.
+void pDefinirFontesTransporte();
 // Plugs the builders and importers of the exchange rooms into the family flow (once, after the
 // services are bound).
 void pRegistrarFamilias();

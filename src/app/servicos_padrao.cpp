@@ -58,6 +58,7 @@ ConfigMotor fLerConfigMotor() {
 }
 
 void fCopiarParametrosTransporte() {
+    pDefinirFontesTransporte();
     ConfigBASEONLINE& o = configOnline();
     ParametrosTransporte p;
     p.vRemoteHost1 = o.vRemoteHost1;
@@ -84,6 +85,22 @@ bool fConexaoDisponivel() {
 }
 
 }  // namespace
+
+void pDefinirFontesTransporte() {
+    FontesUnidade f;
+    f.codigosUnidade = [] {
+        const ConfigBASETarvo& t = configTarvo();
+        return std::make_pair(t.vUnidadeAtual, t.vUnidadeMatriz);
+    };
+    f.unidades = [] {
+        std::vector<UnidadeModulo> unidades;
+        for (const ConfigBASETarvo_Unidades& u : configOnline().OnLineUNMR)
+            unidades.push_back({u.UNMRCodigo, u.UNMRDescricao, u.UNMROnLine});
+        return unidades;
+    };
+    f.abrirBaseErp = [] { return fAbrirBaseTarvo(); };
+    definirFontesUnidade(std::move(f));
+}
 
 ServicosMotor fServicosReais() {
     ServicosMotor s;
@@ -136,7 +153,10 @@ ServicosMotor fServicosReais() {
     s.fCompactarArquivo = [](bool c, const QString& o, const QString& d) {
         return fCompactarArquivo(c, o, d, true);
     };
-    s.pCriarBanco = [](const QString& a) { pCriarBanco(a); };
+    s.fCriarBanco = [](const QString& a) {
+        pCriarBanco(a);
+        return true;
+    };
     s.fPacoteComDados = [](const QString& a) { return fPacoteComDados(a); };
     s.fGravarSeguranca = [](const QString& a) { return fGravarSeguranca(a); };
     s.pDefinirSenhaPacote = [](const QString& a) { pDefinirSenhaPacote(a, ajustes().senhaModulo); };

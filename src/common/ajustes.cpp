@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "common/arquivos.h"
+#include "common/estado_processo.h"
 
 namespace tarvo {
 
@@ -12,8 +13,7 @@ namespace {
 constexpr const char* kArquivoAjustes = "TarvoOn.ini";
 
 Ajustes& atual() {
-    static Ajustes a = Ajustes::padrao();
-    return a;
+    return estadoComum().ajustes;
 }
 
 QString caminhoAjustes(const QString& pasta) {
@@ -126,12 +126,17 @@ bool gravarAjustes(const QString& pastaSistema, const Ajustes& a) {
     return pRenomearArquivo(temporario, caminho);
 }
 
-const Ajustes& ajustes() { return atual(); }
+const Ajustes& ajustes() {
+    return atual();
+}
 
-void definirAjustes(const Ajustes& a) { atual() = a; }
+void definirAjustes(const Ajustes& a) {
+    atual() = a;
+}
 
 QString validarAjustes(const Ajustes& a) {
-    if (a.chaveCifra.isEmpty()) return "A chave de cifra (modulo/chave_cifra) do arquivo TarvoOn.ini está vazia.";
+    if (a.chaveCifra.isEmpty())
+        return "A chave de cifra (modulo/chave_cifra) do arquivo TarvoOn.ini está vazia.";
     if (a.senhaModulo.isEmpty()) return "A senha do módulo (modulo/senha) do arquivo TarvoOn.ini está vazia.";
     const QString tls = a.ftpTls.toLower();
     if (tls != "off" && tls != "try" && tls != "require")

@@ -1,5 +1,7 @@
 #include "common/eventos.h"
 
+#include "common/estado_processo.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -8,8 +10,7 @@ namespace tarvo {
 
 namespace {
 std::function<void()>& bomba() {
-    static std::function<void()> b;
-    return b;
+    return estadoComum().bombaEventos;
 }
 }  // namespace
 
@@ -21,7 +22,9 @@ void pProcessarEventos() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-void definirBombaEventos(std::function<void()> b) { bomba() = std::move(b); }
+void definirBombaEventos(std::function<void()> b) {
+    bomba() = std::move(b);
+}
 
 void pAguardar(double segundos) {
     QElapsedTimer t;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/arquivos.h"
+#include "common/estado_processo.h"
 #include "common/pastas.h"
 #include "common/relogio.h"
 
@@ -88,8 +89,7 @@ void Historico::gravarEspelho() {
 }
 
 Historico& historico() {
-    static Historico h;
-    return h;
+    return estadoComum().historico;
 }
 
 void pGravarHistorico(int vLinhasAntes, int vLinhasDepois, int vTabulacoes, bool vComHora,
@@ -98,7 +98,7 @@ void pGravarHistorico(int vLinhasAntes, int vLinhasDepois, int vTabulacoes, bool
 }
 
 void ligarHistoricoSaidaPadrao() {
-    static bool ligado = false;
+    bool& ligado = estadoComum().historicoNaSaidaPadrao;
     if (ligado) return;
     ligado = true;
     historico().observar([](const QString& acrescimo, bool textoTrocado) {

@@ -2,12 +2,13 @@
 
 #include <QDir>
 
+#include "common/estado_processo.h"
+
 namespace tarvo {
 
 namespace {
 Pastas& estado() {
-    static Pastas p;
-    return p;
+    return estadoComum().pastas;
 }
 }  // namespace
 

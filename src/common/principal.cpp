@@ -1,5 +1,6 @@
 #include "common/principal.h"
 
+#include "common/estado_processo.h"
 #include "common/prompt.h"
 
 namespace tarvo {
@@ -7,11 +8,16 @@ namespace tarvo {
 QString fTextoStatus(int vStatus, const QString& vComplemento) {
     if (!vComplemento.trimmed().isEmpty()) return "Conexão Ativa" + vComplemento;
     switch (vStatus) {
-        case kConexaoAtiva: return "Conexão Ativa";
-        case kConexaoPendente: return "Conexão Ativa (Pendente)";
-        case kConexaoDesativada: return "Conexão Desativada";
-        case kSemConexao: return "Sem Conexão";
-        default: return QString();
+        case kConexaoAtiva:
+            return "Conexão Ativa";
+        case kConexaoPendente:
+            return "Conexão Ativa (Pendente)";
+        case kConexaoDesativada:
+            return "Conexão Desativada";
+        case kSemConexao:
+            return "Sem Conexão";
+        default:
+            return QString();
     }
 }
 
@@ -43,12 +49,13 @@ void PrincipalSemJanela::pAlterarStatus(int vStatus, const QString& vComplemento
 
 namespace {
 std::shared_ptr<IPrincipal>& instalado() {
-    static std::shared_ptr<IPrincipal> p = std::make_shared<PrincipalSemJanela>();
-    return p;
+    return estadoComum().principal;
 }
 }  // namespace
 
-IPrincipal& principal() { return *instalado(); }
+IPrincipal& principal() {
+    return *instalado();
+}
 
 void definirPrincipal(std::shared_ptr<IPrincipal> p) {
     instalado() = p ? std::move(p) : std::make_shared<PrincipalSemJanela>();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/estado_processo.h"
+
 namespace tarvo {
 
 Resposta PromptSemJanela::mensagem(const QString& texto, Botoes botoes, Icone, const QString& titulo) {
@@ -10,29 +12,35 @@ Resposta PromptSemJanela::mensagem(const QString& texto, Botoes botoes, Icone, c
     else
         std::fprintf(stderr, "%s: %s\n", qPrintable(titulo), qPrintable(texto));
     switch (botoes) {
-        case Botoes::Ok: return Resposta::Ok;
-        case Botoes::OkCancelar: return Resposta::Cancelar;
-        case Botoes::SimNao: return Resposta::Nao;
-        case Botoes::SimNaoCancelar: return Resposta::Cancelar;
-        case Botoes::RepetirCancelar: return Resposta::Cancelar;
-        case Botoes::AnularRepetirIgnorar: return Resposta::Anular;
+        case Botoes::Ok:
+            return Resposta::Ok;
+        case Botoes::OkCancelar:
+            return Resposta::Cancelar;
+        case Botoes::SimNao:
+            return Resposta::Nao;
+        case Botoes::SimNaoCancelar:
+            return Resposta::Cancelar;
+        case Botoes::RepetirCancelar:
+            return Resposta::Cancelar;
+        case Botoes::AnularRepetirIgnorar:
+            return Resposta::Anular;
     }
     return Resposta::Cancelar;
 }
 
 namespace {
 std::shared_ptr<IUserPrompt>& instalado() {
-    static std::shared_ptr<IUserPrompt> p;
-    return p;
+    return estadoComum().prompt;
 }
 }  // namespace
 
 IUserPrompt& prompt() {
-    static PromptSemJanela semJanela;
     if (auto& p = instalado()) return *p;
-    return semJanela;
+    return estadoComum().promptSemJanela;
 }
 
-void definirPrompt(std::shared_ptr<IUserPrompt> p) { instalado() = std::move(p); }
+void definirPrompt(std::shared_ptr<IUserPrompt> p) {
+    instalado() = std::move(p);
+}
 
 }  // namespace tarvo

@@ -1,11 +1,12 @@
 #include "common/relogio.h"
 
+#include "common/estado_processo.h"
+
 namespace tarvo {
 
 namespace {
 std::function<QDateTime()>& fonte() {
-    static std::function<QDateTime()> f;
-    return f;
+    return estadoComum().relogio;
 }
 }  // namespace
 
@@ -14,6 +15,8 @@ QDateTime agora() {
     return f ? f() : QDateTime::currentDateTime();
 }
 
-void definirRelogio(std::function<QDateTime()> relogio) { fonte() = std::move(relogio); }
+void definirRelogio(std::function<QDateTime()> relogio) {
+    fonte() = std::move(relogio);
+}
 
 }  // namespace tarvo

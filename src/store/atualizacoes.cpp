@@ -10,6 +10,7 @@
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
+#include "store/estado_loja.h"
 #include "store/transmissoes.h"
 
 namespace tarvo {
@@ -19,8 +20,7 @@ using deskdb::TipoCampo;
 namespace {
 
 std::function<void()>& abrirConfiguracao() {
-    static std::function<void()> f;
-    return f;
+    return estadoLoja().abrirConfiguracao;
 }
 
 // Text fields of the transport data of a note, which the ERP leaves empty on most notes.

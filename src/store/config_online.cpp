@@ -12,6 +12,7 @@
 #include "common/prompt.h"
 #include "store/base_online.h"
 #include "store/config_tarvo.h"
+#include "store/estado_loja.h"
 #include "store/valores.h"
 
 namespace tarvo {
@@ -19,19 +20,16 @@ namespace tarvo {
 namespace {
 
 std::unique_ptr<ConfigBASEONLINE>& instancia() {
-    static std::unique_ptr<ConfigBASEONLINE> i;
-    return i;
+    return estadoLoja().configOnline;
 }
 
 std::function<void(ConfigBASEONLINE&)>& buscaConexoes() {
-    static std::function<void(ConfigBASEONLINE&)> f;
-    return f;
+    return estadoLoja().buscaConexoes;
 }
 
 // CON_ULTIMOCADERNO came after the first versions; it is added on the fly once per process.
-bool ultimoCadernoVerificado = false;
-
 void garantirUltimoCaderno(deskdb::Database& banco) {
+    bool& ultimoCadernoVerificado = estadoLoja().ultimoCadernoVerificado;
     if (ultimoCadernoVerificado) return;
     ultimoCadernoVerificado = true;
     const deskdb::TableDef def = banco.TableDefs("TABELA_CONFIG");
@@ -100,7 +98,7 @@ void ConfigBASEONLINE::pBancosTabelasAbrir() {
     } catch (const DbError&) {
         recriarBaseOnLine(caminho);
     }
-    ultimoCadernoVerificado = false;
+    estadoLoja().ultimoCadernoVerificado = false;
     abrir();  // a second failure goes to the caller
 }
 

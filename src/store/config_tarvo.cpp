@@ -11,6 +11,7 @@
 #include "common/vb.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
+#include "store/estado_loja.h"
 #include "store/valores.h"
 
 namespace tarvo {
@@ -18,8 +19,7 @@ namespace tarvo {
 namespace {
 
 std::unique_ptr<ConfigBASETarvo>& instancia() {
-    static std::unique_ptr<ConfigBASETarvo> i;
-    return i;
+    return estadoLoja().configTarvo;
 }
 
 QString connectErp() {

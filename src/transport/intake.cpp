@@ -8,10 +8,10 @@
 #include "common/historico.h"
 #include "common/pastas.h"
 #include "common/relogio.h"
+#include "db/camada_basedados.h"
 #include "db/dberro.h"
-#include "store/config_online.h"
-#include "store/config_tarvo.h"
 #include "transport/compactacao.h"
+#include "transport/estado_transporte.h"
 #include "transport/modulo_ftp.h"
 #include "transport/nomes_pacote.h"
 
@@ -159,12 +159,29 @@ std::optional<std::int32_t> fProximoNumero(const QStringList& listagem, const Co
 
 // ---- the forms the family flows call ----
 
+void pFonteUnidadeAusente() {
+    throw DbError(erro::ArquivoNaoEncontrado, QStringLiteral("Configuração da unidade indisponível."),
+                  QStringLiteral("TarvoOn"));
+}
+
+void definirFontesUnidade(FontesUnidade fontes) {
+    FontesUnidade& f = estadoTransporte().fontesUnidade;
+    f = std::move(fontes);
+    // A source left out keeps failing as before any was supplied.
+    const FontesUnidade padrao;
+    if (!f.codigosUnidade) f.codigosUnidade = padrao.codigosUnidade;
+    if (!f.unidades) f.unidades = padrao.unidades;
+    if (!f.abrirBaseErp) f.abrirBaseErp = padrao.abrirBaseErp;
+}
+
+const FontesUnidade& fontesUnidade() {
+    return estadoTransporte().fontesUnidade;
+}
+
 ContextoPacotes fContextoPacotes() {
     ContextoPacotes c;
-    const auto& erp = configTarvo();
-    c.unidadeAtual = erp.vUnidadeAtual;
-    c.unidadeMatriz = erp.vUnidadeMatriz;
-    for (const auto& u : configOnline().OnLineUNMR) c.unidades.push_back({u.UNMRCodigo, u.UNMROnLine});
+    std::tie(c.unidadeAtual, c.unidadeMatriz) = fontesUnidade().codigosUnidade();
+    for (const UnidadeModulo& u : fontesUnidade().unidades()) c.unidades.push_back({u.codigo, u.online});
     return c;
 }
 
@@ -190,7 +207,7 @@ QString fArquivosDeletar(const QString& vTipo) {
     // The LINK comes from a listed name (nine digits by the grammar) and is bound, never spliced.
     auto notaCancelada = [&erp](std::int64_t link) {
         try {
-            if (!erp) erp = fAbrirBaseTarvo();
+            if (!erp) erp = fontesUnidade().abrirBaseErp();
             auto rs = erp->CONSULTA_Carregar(
                 QStringLiteral("SELECT LINK, SITUACAO FROM TABELA_NOTA1 WHERE LINK = ?"),
                 deskdb::Parametros{QVariant::fromValue<qlonglong>(link)}, false, true);
@@ -243,8 +260,8 @@ std::int32_t fProximoNumeroArquivo(const QString& vTipo) {
 
 bool fUnidadeOnLine(std::int16_t vCodigo) {
     try {
-        for (const auto& u : configOnline().OnLineUNMR)
-            if (u.UNMRCodigo == vCodigo) return u.UNMROnLine;
+        for (const auto& u : fontesUnidade().unidades())
+            if (u.codigo == vCodigo) return u.online;
     } catch (const DbError&) {
     }
     return false;

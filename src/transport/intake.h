@@ -15,8 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include "db/camada_basedados.h"
 
 namespace tarvo {
 
@@ -32,6 +36,34 @@ struct ContextoPacotes {
 
     bool unidadeOnLine(int codigo) const;
 };
+
+// What the transport reads of the unit it runs at. The program that uses the transport supplies
+// them (the engine binds them to the module's configuration and the ERP database); a source that
+// was not supplied fails as a unit without configuration does (DbError): the classifiers then find
+// nothing and the re-sends stop with their error line.
+// A unit of the module's list (OnLineUNMR).
+struct UnidadeModulo {
+    int codigo = 0;       // UNMRCodigo
+    QString descricao;    // UNMRDescricao
+    bool online = false;  // UNMROnLine
+};
+
+[[noreturn]] void pFonteUnidadeAusente();
+struct FontesUnidade {
+    // vUnidadeAtual and vUnidadeMatriz, in this order.
+    std::function<std::pair<int, int>()> codigosUnidade = []() -> std::pair<int, int> {
+        pFonteUnidadeAusente();
+    };
+    // The module's unit list (OnLineUNMR).
+    std::function<std::vector<UnidadeModulo>()> unidades = []() -> std::vector<UnidadeModulo> {
+        pFonteUnidadeAusente();
+    };
+    // The ERP database of the unit.
+    std::function<std::unique_ptr<Camada_BaseDados>()> abrirBaseErp =
+        []() -> std::unique_ptr<Camada_BaseDados> { pFonteUnidadeAusente(); };
+};
+void definirFontesUnidade(FontesUnidade fontes);
+const FontesUnidade& fontesUnidade();
 
 // Answers whether the note with this LINK was cancelled at this unit (no row, or SITUACAO true);
 // an error counts as not cancelled.
@@ -57,7 +89,7 @@ std::optional<std::int32_t> fProximoNumero(const QStringList& listagem, const Co
 
 // ---- the forms the family flows call ----
 
-// The units of the running program (ConfigBASETarvo and the module's unit list).
+// The units of the running program (fontesUnidade()).
 ContextoPacotes fContextoPacotes();
 // The names of the last listing (vArquivosFTP), the empty record left out.
 QStringList fNomesListados();

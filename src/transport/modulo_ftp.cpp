@@ -16,6 +16,7 @@
 #include "common/arquivos.h"
 #include "common/eventos.h"
 #include "common/historico.h"
+#include "transport/estado_transporte.h"
 #include "transport/modulo_ftp_interno.h"
 
 namespace tarvo {
@@ -535,19 +536,12 @@ int ModuloFTP::fConectarPasta(const QString& vPasta) {
 
 // ---- process-wide instance -------------------------------------------------------------------
 
-namespace {
-std::unique_ptr<ModuloFTP>& instancia() {
-    static std::unique_ptr<ModuloFTP> m = std::make_unique<ModuloFTP>();
-    return m;
-}
-}  // namespace
-
 ModuloFTP& moduloFTP() {
-    return *instancia();
+    return *estadoTransporte().moduloFTP;
 }
 
 void reiniciarModuloFTP() {
-    instancia() = std::make_unique<ModuloFTP>();
+    estadoTransporte().moduloFTP = std::make_unique<ModuloFTP>();
 }
 
 }  // namespace tarvo

@@ -8,6 +8,7 @@
 #include "common/eventos.h"
 #include "common/historico.h"
 #include "db/deskdb.h"
+#include "transport/estado_transporte.h"
 
 namespace tarvo {
 
@@ -17,8 +18,7 @@ using deskdb::Database;
 using deskdb::TipoRecordset;
 
 GravadorEstatistica& gravador() {
-    static GravadorEstatistica g;
-    return g;
+    return estadoTransporte().gravadorEstatistica;
 }
 
 void gravarEstatistica(int tipo) {

@@ -8,8 +8,8 @@
 #include "common/datas.h"
 #include "common/historico.h"
 #include "common/pastas.h"
+#include "db/camada_basedados.h"
 #include "db/dberro.h"
-#include "store/config_tarvo.h"
 #include "transport/intake.h"
 #include "transport/modulo_ftp.h"
 #include "transport/nome_valido.h"
@@ -21,6 +21,12 @@ namespace {
 
 const QString kOk = QStringLiteral(" Ok");
 const QString kFalhou = QStringLiteral(" Falhou");
+
+QString descricaoUnidade(int codigo) {
+    for (const auto& u : fontesUnidade().unidades())
+        if (u.codigo == codigo) return u.descricao;
+    return QString();
+}
 const QString kErroReenvio =
     QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro ao reenviar arquivos defeituosos. ###");
 
@@ -64,8 +70,8 @@ void pReenviarDefeituosos(const QString& vTipo) {
     int encontrados = 0;
     bool falhou = false;
     try {
-        erp = fAbrirBaseTarvo();
-        const int propria = configTarvo().vUnidadeAtual;
+        erp = fontesUnidade().abrirBaseErp();
+        const int propria = fontesUnidade().codigosUnidade().first;
         const QString codigoProprio = fFormatarUnidade(propria);
         // Folder mode does not re-read the listing after a deletion, so reports already handled
         // are remembered rather than relying on the listing to lose them.
@@ -93,7 +99,7 @@ void pReenviarDefeituosos(const QString& vTipo) {
             const NomePacote& pacote = defeito->pacote;
             const QString banco = pacote.nomeBanco();
             const QString arquivo = pacote.nomeArquivo();
-            const QString descricao = fDescricaoUnidade(defeito->unidade);
+            const QString descricao = descricaoUnidade(defeito->unidade);
             pExcluirArquivo(enviados + arquivo);
 
             if (vTipo != QLatin1String("TRAN")) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/ciclo.h"
+#include "app/estado_processo.h"
 #include "app/familias.h"
 #include "app/instalacao.h"
 #include "app/motor.h"
@@ -43,20 +44,10 @@ struct UnidadeRede {
 class RedeTeste : public ::testing::Test {
   protected:
     void SetUp() override {
-        definirAjustes(Ajustes::padrao());
+        reiniciarEstadoProcesso();
         definirPrompt(prompt_);
-        limparGanchosFamilias();
     }
-    void TearDown() override {
-        pLiberarConfiguracoes();
-        reiniciarModuloFTP();
-        limparGanchosFamilias();
-        definirServicos({});
-        definirPrincipal(nullptr);
-        definirPrompt(nullptr);
-        definirRelogio({});
-        historico().limpar();
-    }
+    void TearDown() override { reiniciarEstadoProcesso(); }
 
     // A unit of the network: unit 1 is the matrix (the concentrator); every unit exchanges with
     // all the others. pares: further --set pairs (the exchange folder is set by the fixture).

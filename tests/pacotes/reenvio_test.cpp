@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/estado_processo.h"
+#include "app/servicos.h"
 #include "common/ajustes.h"
 #include "common/arquivos.h"
 #include "common/datas.h"
@@ -46,16 +48,13 @@ class ReenvioRede : public ::testing::Test {
     void SetUp() override {
         troca = raiz.caminho() + "/troca";
         QDir().mkpath(troca);
-        definirAjustes(Ajustes::padrao());
+        reiniciarEstadoProcesso();
+        pDefinirFontesTransporte();
         definirPrompt(prompt);
         historico().definirArquivoEspelho(QString());
         for (int u : {1, 3}) prepararUnidade(u);
     }
-    void TearDown() override {
-        pLiberarConfiguracoes();
-        reiniciarModuloFTP();
-        definirPrompt(nullptr);
-    }
+    void TearDown() override { reiniciarEstadoProcesso(); }
 
     QString pasta(int u) const {
         return raiz.caminho() + QStringLiteral("/U%1/").arg(u, 2, 10, QLatin1Char('0'));

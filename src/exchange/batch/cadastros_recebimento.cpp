@@ -19,6 +19,7 @@
 #include "db/camada_basedados.h"
 #include "db/dberro.h"
 #include "exchange/batch/copiar_campos.h"
+#include "exchange/batch/estado_lote.h"
 #include "exchange/batch/estoque_unidade.h"
 #include "exchange/batch/leitor_pacote.h"
 #include "exchange/batch/pendencia_cadastros.h"
@@ -888,8 +889,7 @@ int remetenteDoNome(const QString& arquivo) {
 }  // namespace
 
 QString& vProdutosNovos() {
-    static QString v;
-    return v;
+    return estadoLote().vProdutosNovos;
 }
 
 void pAtualizarControleProduto(Camada_BaseDados& vBanco, const QString& vCodigo, int vUnidade,
