@@ -107,8 +107,17 @@ class Conexao {
     QHash<QString, std::vector<InfoColuna>> colunas_;
 };
 
-// The connection registry: one connection per file per process.
+// The connection registry: one connection per file per process, by canonical path.
+QHash<QString, std::weak_ptr<Conexao>>& registro();
 std::vector<std::shared_ptr<Conexao>> conexoesAbertas();
+// Canonical form of a file path (the registry's key and the folder rule's form).
+QString canonico(const QString& caminho);
+
+// The engine's metadata tables (MSysDbProps, MSysIndexes, MSysLinks, MSysQueries).
+extern const char* const criarMetadados;
+void garantirMetadados(Conexao& c);
+// The connection of an open Database; 3420 when it was closed.
+Conexao& viva(const std::shared_ptr<Conexao>& c);
 
 class AcessoInterno {
   public:
