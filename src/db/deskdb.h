@@ -297,4 +297,8 @@ using ParticipanteTransacao = std::function<void(int nivel, bool confirmar)>;
 int registrarParticipante(ParticipanteTransacao participante);  // returns an id for removal
 void removerParticipante(int id);
 
+// SQLite's quick check of a file, opened read-only on its own (outside the registry): true when
+// the file opens and the check answers "ok".
+bool verificarIntegridade(const QString& caminho);
+
 }  // namespace tarvo::deskdb

@@ -48,6 +48,23 @@ void conferirSenhaConexao(Conexao& c, const QString& connect) {
 
 }  // namespace
 
+bool verificarIntegridade(const QString& caminho) {
+    sqlite3* db = nullptr;
+    bool integra = false;
+    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+        const Comando verificacao(st, true);
+        if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            const auto* r = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            integra = r && QByteArray(r) == "ok";
+        }
+    }
+    sqlite3_close(db);
+    return integra;
+}
+
 Database::Database(std::shared_ptr<Conexao> c, QString nome)
     : conexao_(std::move(c)), nome_(std::move(nome)) {}
 Database::~Database() = default;

@@ -15,10 +15,10 @@ enum class TT { Espaco, Palavra, Nome, Texto, Numero, Data, Simbolo };
 struct Tok {
     TT t;
     QString s;  // Palavra: the word; Nome: bracket content; Texto: unescaped content; others raw
-    QString bruto() const {
+    QString bruto(Alvo alvo) const {
         switch (t) {
             case TT::Nome:
-                return citar(s);
+                return alvo == Alvo::Sqlite ? citar(s) : nomeServidor(s);
             case TT::Texto:
                 return "'" + QString(s).replace('\'', "''") + "'";
             default:
@@ -33,7 +33,18 @@ bool ehLetra(QChar c) {
     return c.isLetter() || c == '_' || c == '$' || c == '@';
 }
 
-Toks tokenizar(const QString& sql) {
+// How the text is read: the server target keeps comments as written and takes what the server
+// would read anyway (an open bracket or quote to the end, a "#" that is no date) as plain text; the
+// server's wrapper dialect quotes names in double quotes and has no #dates#.
+struct Leitura {
+    Alvo alvo = Alvo::Sqlite;
+    Dialeto dialeto = Dialeto::Desktop;
+    bool servidor() const { return alvo == Alvo::Servidor; }
+};
+
+Toks tokenizar(const QString& sql, const Leitura& leitura = {}) {
+    const bool servidor = leitura.servidor();
+    const bool passagem = servidor && leitura.dialeto == Dialeto::Passagem;
     Toks r;
     const int n = sql.size();
     int i = 0;
@@ -47,12 +58,12 @@ Toks tokenizar(const QString& sql) {
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             int j = sql.indexOf('\n', i);
             if (j < 0) j = n;
-            r.push_back({TT::Espaco, QStringLiteral(" ")});
+            r.push_back({TT::Espaco, servidor ? sql.mid(i, j - i) : QStringLiteral(" ")});
             i = j;
         } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
             int j = sql.indexOf(QStringLiteral("*/"), i + 2);
             j = j < 0 ? n : j + 2;
-            r.push_back({TT::Espaco, QStringLiteral(" ")});
+            r.push_back({TT::Espaco, servidor ? sql.mid(i, j - i) : QStringLiteral(" ")});
             i = j;
         } else if (c == '\'' || c == '"') {
             // Both quote characters delimit strings in the dialect; a doubled one is literal.
@@ -72,22 +83,32 @@ Toks tokenizar(const QString& sql) {
                 }
                 s += sql[j++];
             }
-            if (!fechou) lancar(3075, sql.mid(i, 40));
-            r.push_back({TT::Texto, s});
+            if (!fechou && servidor) {
+                r.push_back({TT::Simbolo, sql.mid(i)});
+            } else {
+                if (!fechou) lancar(erro::SintaxeExpressao, sql.mid(i, 40));
+                r.push_back({passagem && c == '"' ? TT::Nome : TT::Texto, s});
+            }
             i = j;
         } else if (c == '[') {
-            const int j = sql.indexOf(']', i + 1);
-            if (j < 0) lancar(3075, sql.mid(i, 40));
+            int j = sql.indexOf(']', i + 1);
+            if (j < 0 && servidor) j = n;
+            if (j < 0) lancar(erro::SintaxeExpressao, sql.mid(i, 40));
             r.push_back({TT::Nome, sql.mid(i + 1, j - i - 1)});
             i = j + 1;
-        } else if (c == '`') {
+        } else if (c == '`' && !servidor) {
             const int j = sql.indexOf('`', i + 1);
             if (j < 0) lancar(3075, sql.mid(i, 40));
             r.push_back({TT::Nome, sql.mid(i + 1, j - i - 1)});
             i = j + 1;
-        } else if (c == '#') {
+        } else if (c == '#' && !passagem) {
             const int j = sql.indexOf('#', i + 1);
-            if (j < 0) lancar(3075, sql.mid(i, 40));
+            if (servidor && (j < 0 || !serialDeLiteralData(sql.mid(i + 1, j - i - 1)))) {
+                r.push_back({TT::Simbolo, QStringLiteral("#")});
+                ++i;
+                continue;
+            }
+            if (j < 0) lancar(erro::SintaxeExpressao, sql.mid(i, 40));
             r.push_back({TT::Data, sql.mid(i + 1, j - i - 1)});
             i = j + 1;
         } else if (c.isDigit() || (c == '.' && i + 1 < n && sql[i + 1].isDigit())) {
@@ -152,11 +173,10 @@ int fecha(const Toks& v, int i) {
     lancar(3075, QStringLiteral("("));
 }
 
-QString juntar(const Toks& v, int de = 0, int ate = -1) {
-    if (ate < 0) ate = static_cast<int>(v.size());
+QString juntar(const Toks& v, Alvo alvo = Alvo::Sqlite) {
     QString r;
-    for (int i = de; i < ate; ++i) {
-        const QString b = v[i].bruto();
+    for (int i = 0; i < static_cast<int>(v.size()); ++i) {
+        const QString b = v[i].bruto(alvo);
         // Keep words apart where two tokens would otherwise fuse.
         if (!r.isEmpty() && !b.isEmpty() && (r.back().isLetterOrNumber() || r.back() == '_') &&
             (b.front().isLetterOrNumber() || b.front() == '_'))
@@ -334,16 +354,19 @@ void passoLocal(Toks& v, const ContextoReescrita& ctx) {
     }
 }
 
-// ISNULL(x) -> ((x) IS NULL)
-void passoIsNull(Toks& v) {
+// ISNULL(x) -> ((x) IS NULL); in the server's wrapper ISNULL(x, y) is COALESCE(x, y).
+void passoIsNull(Toks& v, Dialeto dialeto = Dialeto::Desktop) {
     for (int i = 0; i < static_cast<int>(v.size()); ++i) {
         if (!eh(v[i], "ISNULL")) continue;
         const int p = prox(v, i + 1);
         if (p >= static_cast<int>(v.size()) || !simb(v[p], "(")) continue;
-        const int f = fecha(v, p);
-        v[f] = simbolo(QStringLiteral(") IS NULL)"));
-        v[p] = simbolo(QStringLiteral("(("));
-        v[i] = espaco();
+        if (dialeto == Dialeto::Passagem) {
+            v[p] = simbolo(QStringLiteral("COALESCE("));
+        } else {
+            v[fecha(v, p)] = simbolo(QStringLiteral(") IS NULL)"));
+            v[p] = simbolo(QStringLiteral("(("));
+        }
+        v.erase(v.begin() + i, v.begin() + p);
     }
 }
 
@@ -360,7 +383,7 @@ void passoTop(Toks& v) {
         const int pc = prox(v, fim);
         if (pc < static_cast<int>(v.size()) && eh(v[pc], "PERCENT"))
             fim = pc + 1;  // not supported: plain limit
-        v.erase(v.begin() + i, v.begin() + fim);
+        v.erase(v.begin() + i, v.begin() + prox(v, fim));
         int profundidade = 0;
         int j = i;
         for (; j < static_cast<int>(v.size()); ++j) {
@@ -372,8 +395,14 @@ void passoTop(Toks& v) {
             if (profundidade == 0 && (eh(v[j], "UNION") || eh(v[j], "EXCEPT") || eh(v[j], "INTERSECT")))
                 break;
         }
-        v.insert(v.begin() + j,
-                 {espaco(), palavra(QStringLiteral("LIMIT")), espaco(), {TT::Numero, limite}, espaco()});
+        const Toks clausula{espaco(), palavra(QStringLiteral("LIMIT")), espaco(), {TT::Numero, limite}};
+        if (j < static_cast<int>(v.size())) {
+            v.insert(v.begin() + j, clausula.begin(), clausula.end());
+            v.insert(v.begin() + j + clausula.size(), espaco());
+        } else {
+            while (!v.empty() && v.back().t == TT::Espaco) v.pop_back();
+            v.insert(v.end(), clausula.begin(), clausula.end());
+        }
     }
 }
 
@@ -717,10 +746,77 @@ void lerIndice(const Toks& v, Reescrita& r) {
     r.tipo = Reescrita::Tipo::CriarIndice;
 }
 
+// ---------- server target ----------
+
+// The words and symbols of the desktop dialect (or the wrapper's) that PostgreSQL spells otherwise.
+void passoServidor(Toks& v, Dialeto dialeto) {
+    const bool desktop = dialeto == Dialeto::Desktop;
+    const int n = static_cast<int>(v.size());
+    for (int i = 0; i < n; ++i) {
+        Tok& t = v[i];
+        if (t.t == TT::Data) {
+            t = {TT::Simbolo, QStringLiteral("TIMESTAMP '") +
+                                  dataHoraDeSerial(*serialDeLiteralData(t.s))
+                                      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                                  QLatin1Char('\'')};
+        } else if (t.t == TT::Simbolo) {
+            if (desktop && t.s == "&") t.s = QStringLiteral("||");
+            if (desktop && t.s == "!") t.s = QStringLiteral(".");  // [T]![C]
+        } else if (t.t == TT::Palavra) {
+            const int abre = prox(v, i + 1);
+            const bool chamada = abre < n && simb(v[abre], "(");
+            const int fecha = chamada ? prox(v, abre + 1) : n;
+            const bool vazia = fecha < n && simb(v[fecha], ")");
+            // Bits are smallint 0/1 on the server.
+            if (eh(t, "TRUE")) {
+                t = {TT::Numero, QStringLiteral("1")};
+            } else if (eh(t, "FALSE")) {
+                t = {TT::Numero, QStringLiteral("0")};
+            } else if ((eh(t, "GETDATE") || eh(t, "NOW")) && vazia) {
+                t = palavra(QStringLiteral("LOCALTIMESTAMP(0)"));
+                for (int k = i + 1; k <= fecha; ++k) v[k] = {TT::Espaco, QString()};
+            } else if (desktop && eh(t, "DATE") && vazia) {
+                t = palavra(QStringLiteral("CURRENT_DATE"));
+                for (int k = i + 1; k <= fecha; ++k) v[k] = {TT::Espaco, QString()};
+            } else if (chamada && eh(t, "UCASE")) {
+                t.s = QStringLiteral("UPPER");
+            } else if (chamada && eh(t, "LCASE")) {
+                t.s = QStringLiteral("LOWER");
+            } else if (chamada && eh(t, "LEN")) {
+                t.s = QStringLiteral("LENGTH");
+            } else if (desktop && chamada && eh(t, "MID")) {
+                t.s = QStringLiteral("SUBSTR");
+            } else if (eh(t, "DISTINCTROW")) {
+                t.s = QStringLiteral("DISTINCT");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 QString citar(const QString& nome) {
     return "\"" + QString(nome).replace('"', "\"\"") + "\"";
+}
+
+bool ehNomeSimples(const QString& nome) {
+    static const QRegularExpression forma(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*$)"));
+    return forma.match(nome).hasMatch();
+}
+
+QString nomeServidor(const QString& nome) {
+    if (ehNomeSimples(nome)) return nome;
+    return QLatin1Char('"') + QString(nome).toLower().replace('"', QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString reescreverParaServidor(const QString& sql, Dialeto dialeto) {
+    Toks v = tokenizar(sql.trimmed(), {Alvo::Servidor, dialeto});
+    // One statement: a trailing ";" goes (the server refuses several statements in one call).
+    while (!v.empty() && (v.back().t == TT::Espaco || simb(v.back(), ";"))) v.pop_back();
+    passoServidor(v, dialeto);
+    passoTop(v);
+    passoIsNull(v, dialeto);
+    return juntar(v, Alvo::Servidor);
 }
 
 std::optional<double> serialDeLiteralData(const QString& texto) {

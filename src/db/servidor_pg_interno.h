@@ -1,6 +1,7 @@
 #pragma once
 // Inner pieces of the server engine shared by its source files (not for callers).
 
+#include "db/reescritor.h"
 #include "db/servidor_pg.h"
 
 #include <QMetaType>
@@ -41,10 +42,8 @@ inline bool ehNumero(int id) {
     }
 }
 
-bool ehNomeSimples(const QString& nome);
-// A bracketed or double-quoted name as PostgreSQL sees the schema's names: a plain name stays
-// unquoted (the server folds it as it folded the schema's), any other is quoted in lower case.
-QString nomeServidor(const QString& nome);
+using deskdb::ehNomeSimples;
+using deskdb::nomeServidor;
 QString semColchetes(QString nome);
 
 // numeric(19,4) is the server's currency.
