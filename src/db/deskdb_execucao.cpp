@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace tarvo::deskdb {
 
@@ -232,22 +233,17 @@ int selectInto(Conexao& c, const Reescrita& r, const Parametros& p) {
     }
     sqlite3_reset(sel);
     const QString alvo = citar(r.intoEsquema) + "." + citar(r.intoTabela);
-    sqlite3_exec(c.db, "SAVEPOINT deskdb_into", nullptr, nullptr, nullptr);
-    try {
-        {
-            Comando criar = c.preparar("CREATE TABLE " + alvo + " (" + defs.join(", ") + ")");
-            c.executar(criar, {}, r.intoTabela);
-        }
-        Comando ins = c.preparar("INSERT INTO " + alvo + " " + r.sql);
-        const int afetados = c.executar(ins, p, r.sql);
-        sqlite3_exec(c.db, "RELEASE deskdb_into", nullptr, nullptr, nullptr);
-        c.invalidarEsquema();
-        return afetados;
-    } catch (...) {
-        sqlite3_exec(c.db, "ROLLBACK TO deskdb_into; RELEASE deskdb_into", nullptr, nullptr, nullptr);
-        c.invalidarEsquema();
-        throw;
+    // The new table goes again when its rows cannot be copied.
+    PontoSalvamento ponto(c.db, "deskdb_into");
+    const auto esquemaMudou = qScopeGuard([&c] { c.invalidarEsquema(); });
+    {
+        Comando criar = c.preparar("CREATE TABLE " + alvo + " (" + defs.join(", ") + ")");
+        c.executar(criar, {}, r.intoTabela);
     }
+    Comando ins = c.preparar("INSERT INTO " + alvo + " " + r.sql);
+    const int afetados = c.executar(ins, p, r.sql);
+    ponto.confirmar();
+    return afetados;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "db/deskdb.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -54,6 +55,29 @@ class Comando {
   private:
     sqlite3_stmt* st_ = nullptr;
     bool proprio_ = false;
+};
+
+// A savepoint around one engine operation on a connection (inside or outside a transaction):
+// rolled back to and released unless confirmed.
+class PontoSalvamento {
+  public:
+    PontoSalvamento(sqlite3* db, const char* nome) : db_(db), nome_(nome) { executar("SAVEPOINT " + nome_); }
+    ~PontoSalvamento() {
+        if (db_) executar("ROLLBACK TO " + nome_ + "; RELEASE " + nome_);
+    }
+    PontoSalvamento(const PontoSalvamento&) = delete;
+    PontoSalvamento& operator=(const PontoSalvamento&) = delete;
+
+    void confirmar() {
+        executar("RELEASE " + nome_);
+        db_ = nullptr;
+    }
+
+  private:
+    void executar(const QByteArray& sql) { sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr); }
+
+    sqlite3* db_;
+    QByteArray nome_;
 };
 
 struct InfoColuna {
