@@ -57,11 +57,6 @@ QString canonico(const QString& caminho) {
 
 namespace {
 
-QStringList& pastasExtras() {
-    static QStringList p;
-    return p;
-}
-
 QString pastaCanonica(const QString& pasta) {
     QString p = QString(pasta).replace('\\', '/');
     const QString c = QFileInfo(p).canonicalFilePath();
@@ -74,12 +69,12 @@ QString pastaCanonica(const QString& pasta) {
 void registrarPastaPermitida(const QString& pasta) {
     if (pasta.trimmed().isEmpty()) return;
     const QString p = pastaCanonica(pasta);
-    if (!pastasExtras().contains(p)) pastasExtras() << p;
+    if (!estado().pastasPermitidas.contains(p)) estado().pastasPermitidas << p;
 }
 
 bool caminhoPermitido(const QString& caminho) {
     const QString c = canonico(caminho);
-    QStringList pastas = pastasExtras();
+    QStringList pastas = estado().pastasPermitidas;
     const Pastas& w = tarvo::pastas();
     for (const QString& p : {w.vPastaSistema, w.vPastaEnviados, w.vPastaRecebidos})
         if (!p.isEmpty()) pastas << pastaCanonica(p);
@@ -89,11 +84,6 @@ bool caminhoPermitido(const QString& caminho) {
 }
 
 // ---------------------------------------------------------------- connection
-
-QHash<QString, std::weak_ptr<Conexao>>& registro() {
-    static QHash<QString, std::weak_ptr<Conexao>> r;
-    return r;
-}
 
 const char* const criarMetadados =
     "CREATE TABLE IF NOT EXISTS MSysDbProps (Name TEXT PRIMARY KEY COLLATE NOCASE, Value);"
@@ -303,12 +293,13 @@ void Conexao::desanexarTodos() {
 
 std::vector<std::shared_ptr<Conexao>> conexoesAbertas() {
     std::vector<std::shared_ptr<Conexao>> r;
-    for (auto it = registro().begin(); it != registro().end();) {
+    auto& registro = estado().conexoes;
+    for (auto it = registro.begin(); it != registro.end();) {
         if (auto c = it.value().lock()) {
             r.push_back(c);
             ++it;
         } else {
-            it = registro().erase(it);
+            it = registro.erase(it);
         }
     }
     return r;

@@ -74,7 +74,7 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& caminho, bool ex
                                                  const QString& connect) {
     const QString c = canonico(caminho);
     if (!QFileInfo(c).isFile()) lancar(erro::ArquivoNaoEncontrado, caminho);
-    std::shared_ptr<Conexao> con = registro().value(c).lock();
+    std::shared_ptr<Conexao> con = estado().conexoes.value(c).lock();
     if (!con) {
         sqlite3* db = abrirBruto(c, somenteLeitura, false);
         con = std::make_shared<Conexao>(db, c, somenteLeitura, exclusivo);
@@ -98,7 +98,7 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& caminho, bool ex
         }
         registrarFuncoes(db);
         conferirSenhaConexao(*con, connect);
-        registro().insert(c, con);
+        estado().conexoes.insert(c, con);
     } else {
         conferirSenhaConexao(*con, connect);
     }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -131,8 +132,21 @@ class Conexao {
     QHash<QString, std::vector<InfoColuna>> colunas_;
 };
 
-// The connection registry: one connection per file per process, by canonical path.
-QHash<QString, std::weak_ptr<Conexao>>& registro();
+// The engine's process-wide state, in one place so tests can start from a clean one.
+struct EstadoDeskdb {
+    // The connection registry: one connection per file per process, by canonical path.
+    QHash<QString, std::weak_ptr<Conexao>> conexoes;
+    Workspace workspace;
+    // Other engines told of the workspace's commits and rollbacks, by id.
+    std::vector<std::pair<int, ParticipanteTransacao>> participantes;
+    // Ids are never reused (not even after a reset): a participant that outlives a reset
+    // removes itself by its own id and must not take a newer one with it.
+    int proximoParticipante = 0;
+    // Folders external files may lie in besides the work folders (canonical, ending in "/").
+    QStringList pastasPermitidas;
+};
+EstadoDeskdb& estado();
+
 std::vector<std::shared_ptr<Conexao>> conexoesAbertas();
 // Canonical form of a file path (the registry's key and the folder rule's form).
 QString canonico(const QString& caminho);

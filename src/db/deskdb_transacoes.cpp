@@ -1,4 +1,5 @@
-// The default workspace and its transactions (nesting by SAVEPOINT).
+// The engine's process-wide state; the default workspace and its transactions (nesting by
+// SAVEPOINT).
 
 #include "db/deskdb.h"
 
@@ -6,34 +7,43 @@
 
 namespace tarvo::deskdb {
 
+// ---------------------------------------------------------------- process-wide state
+
+EstadoDeskdb& estado() {
+    static EstadoDeskdb e;
+    return e;
+}
+
+void reiniciarEstado() {
+    EstadoDeskdb& e = estado();
+    e.conexoes.clear();
+    e.workspace = Workspace();
+    e.participantes.clear();
+    e.pastasPermitidas.clear();
+}
+
 // ---------------------------------------------------------------- workspace
 
 Workspace& workspace() {
-    static Workspace w;
-    return w;
+    return estado().workspace;
 }
 
 namespace {
-std::vector<std::pair<int, ParticipanteTransacao>>& participantes() {
-    static std::vector<std::pair<int, ParticipanteTransacao>> p;
-    return p;
-}
 // Copies the list first: a participant may go away while it is told.
 void avisarParticipantes(int nivel, bool confirmar) {
-    const auto lista = participantes();
+    const auto lista = estado().participantes;
     for (const auto& [id, p] : lista) p(nivel, confirmar);
 }
 }  // namespace
 
 int registrarParticipante(ParticipanteTransacao participante) {
-    static int proximo = 0;
-    participantes().emplace_back(proximo, std::move(participante));
-    return proximo++;
+    EstadoDeskdb& e = estado();
+    e.participantes.emplace_back(e.proximoParticipante, std::move(participante));
+    return e.proximoParticipante++;
 }
 
 void removerParticipante(int id) {
-    auto& p = participantes();
-    std::erase_if(p, [id](const auto& x) { return x.first == id; });
+    std::erase_if(estado().participantes, [id](const auto& x) { return x.first == id; });
 }
 
 void Workspace::BeginTrans() {

@@ -49,15 +49,6 @@ QString valorChave(const QString& conexao, const QString& chave) {
     return fim < 0 ? conexao.mid(inicio) : conexao.mid(inicio, fim - inicio);
 }
 
-std::mutex& mutexRegistro() {
-    static std::mutex m;
-    return m;
-}
-std::vector<std::weak_ptr<ServidorPg>>& registro() {
-    static std::vector<std::weak_ptr<ServidorPg>> r;
-    return r;
-}
-
 deskdb::CampoDef campoDeResultado(PGresult* r, int coluna) {
     deskdb::CampoDef f;
     f.Name = QString::fromUtf8(PQfname(r, coluna));
@@ -297,22 +288,48 @@ class MemoriaTraducoes {
         return itens_.insert(texto, std::move(valor)).value();
     }
 
+    void limpar() { itens_.clear(); }
+
   private:
     QHash<QString, T> itens_;
 };
 
+// The engine's process-wide state: the open connections (one per connect string, shared) and the
+// translations already made, behind one lock.
+struct EstadoServidor {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<ServidorPg>> conexoes;
+    MemoriaTraducoes<Passagem> passagens;
+    MemoriaTraducoes<QString> desktop;
+};
+
+EstadoServidor& estado() {
+    static EstadoServidor e;
+    return e;
+}
+
 }  // namespace
 
+void reiniciarEstado() {
+    EstadoServidor& e = estado();
+    std::lock_guard trava(e.mutex);
+    e.conexoes.clear();
+    e.passagens.limpar();
+    e.desktop.limpar();
+}
+
 Passagem traduzirPassagem(const QString& texto) {
-    thread_local MemoriaTraducoes<Passagem> memoria;
-    if (const Passagem* p = memoria.achar(texto)) return *p;
-    return memoria.guardar(texto, traduzirPassagemSemMemoria(texto));
+    EstadoServidor& e = estado();
+    std::lock_guard trava(e.mutex);
+    if (const Passagem* p = e.passagens.achar(texto)) return *p;
+    return e.passagens.guardar(texto, traduzirPassagemSemMemoria(texto));
 }
 
 QString traduzirDesktop(const QString& texto) {
-    thread_local MemoriaTraducoes<QString> memoria;
-    if (const QString* t = memoria.achar(texto)) return *t;
-    return memoria.guardar(texto, deskdb::reescreverParaServidor(texto, deskdb::Dialeto::Desktop));
+    EstadoServidor& e = estado();
+    std::lock_guard trava(e.mutex);
+    if (const QString* t = e.desktop.achar(texto)) return *t;
+    return e.desktop.guardar(texto, deskdb::reescreverParaServidor(texto, deskdb::Dialeto::Desktop));
 }
 
 static Passagem traduzirPassagemSemMemoria(const QString& texto) {
@@ -428,8 +445,9 @@ bool ServidorPg::conectado() const {
 }
 
 std::shared_ptr<ServidorPg> ServidorPg::abrir(const QString& connect) {
-    std::lock_guard trava(mutexRegistro());
-    auto& r = registro();
+    EstadoServidor& e = estado();
+    std::lock_guard trava(e.mutex);
+    auto& r = e.conexoes;
     for (auto it = r.begin(); it != r.end();) {
         auto s = it->lock();
         if (!s) {
