@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sodium.h>
 
@@ -150,7 +151,7 @@ Comando Conexao::preparar(const QString& sql) {
         sqlite3_finalize(st);
         throw e;
     }
-    if (!st) lancar(3129);
+    if (!st) lancar(erro::InstrucaoInvalida);
     if (interno || cache_.contains(sql)) return Comando(st, true);
     if (cache_.size() > 256) {
         for (auto it = cache_.begin(); it != cache_.end();) {
@@ -253,29 +254,29 @@ QString Conexao::anexar(const QString& arquivoDado, const QString& senha) {
     const QString c = canonico(arquivo);
     if (c == caminho) return QStringLiteral("main");
     if (anexados.contains(c)) return anexados.value(c);
-    if (!caminhoPermitido(c)) lancar(3033, QFileInfo(c).fileName());
+    if (!caminhoPermitido(c)) lancar(erro::SemPermissao, QFileInfo(c).fileName());
     if (!QFileInfo::exists(c)) lancar(erro::ArquivoNaoEncontrado, arquivoDado);
     const QString alias = "deskdb_x" + QString::number(proximoAlias++);
     executarInterno(QStringLiteral("ATTACH ? AS ") + alias, {c});
     anexados.insert(c, alias);
-    try {
-        if (!nomeTabela(QStringLiteral("MSysDbProps"), alias).isEmpty()) {
-            AcessoInterno acesso(*this);
-            Comando q = preparar("SELECT Value FROM " + alias + ".MSysDbProps WHERE Name = 'Senha'");
-            if (sqlite3_step(q) == SQLITE_ROW) {
-                const QString guardado =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
-                if (!guardado.isEmpty() && !conferirSenha(senha, guardado)) lancar(erro::SenhaInvalida);
-            }
-        }
-    } catch (...) {
+    // A file whose password does not match is let go again.
+    auto recusar = qScopeGuard([&] {
         anexados.remove(c);
         try {
             executarInterno(QStringLiteral("DETACH ") + alias);
-        } catch (...) {
+        } catch (const DbError&) {
         }
-        throw;
+    });
+    if (!nomeTabela(QStringLiteral("MSysDbProps"), alias).isEmpty()) {
+        AcessoInterno acesso(*this);
+        Comando q = preparar("SELECT Value FROM " + alias + ".MSysDbProps WHERE Name = 'Senha'");
+        if (sqlite3_step(q) == SQLITE_ROW) {
+            const QString guardado =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+            if (!guardado.isEmpty() && !conferirSenha(senha, guardado)) lancar(erro::SenhaInvalida);
+        }
     }
+    recusar.dismiss();
     return alias;
 }
 

@@ -24,12 +24,12 @@ namespace {
 
 int numeroSintaxe(const QString& sql) {
     const QString p = sql.trimmed().section(' ', 0, 0).toUpper();
-    if (p == "INSERT") return 3134;
-    if (p == "UPDATE") return 3144;
-    if (p == "DELETE") return 3128;
-    if (p == "CREATE") return 3290;
-    if (p == "ALTER") return 3293;
-    return 3075;
+    if (p == "INSERT") return erro::SintaxeComando;
+    if (p == "UPDATE") return erro::SintaxeUpdate;
+    if (p == "DELETE") return erro::SintaxeDelete;
+    if (p == "CREATE") return erro::SintaxeCreateTable;
+    if (p == "ALTER") return erro::SintaxeAlterTable;
+    return erro::SintaxeExpressao;
 }
 
 QString depoisDe(const QString& msg, const QString& marca) {
@@ -54,7 +54,7 @@ DbError erroSqlite(sqlite3* db, int rc, const QString& sql) {
         case SQLITE_CONSTRAINT_PRIMARYKEY:
             return com(erro::ChaveDuplicada, {});
         case SQLITE_CONSTRAINT_NOTNULL:
-            return com(3314, depoisDe(msg, QStringLiteral("failed:")));
+            return com(erro::CampoNulo, depoisDe(msg, QStringLiteral("failed:")));
         default:
             break;
     }
@@ -72,31 +72,32 @@ DbError erroSqlite(sqlite3* db, int rc, const QString& sql) {
         case SQLITE_CANTOPEN:
             return com(erro::ArquivoNaoEncontrado, sql);
         case SQLITE_READONLY:
-            return com(3027, {});
+            return com(erro::SomenteLeitura, {});
         case SQLITE_AUTH:
-            return com(3033, sql.left(60));
+            return com(erro::SemPermissao, sql.left(60));
         case SQLITE_CONSTRAINT:
             return com(erro::ChaveDuplicada, {});
         case SQLITE_MISMATCH:
-            return com(3464, {});
+            return com(erro::TipoIncompativelCriterio, {});
         default:
             break;
     }
     if (msg.startsWith(QLatin1String("no such table:")))
-        return com(3078, depoisDe(msg, QStringLiteral(":")).section('.', -1));
+        return com(erro::TabelaEntradaNaoEncontrada, depoisDe(msg, QStringLiteral(":")).section('.', -1));
     if (msg.contains(QLatin1String("already exists"))) {
         static const QRegularExpression t(QStringLiteral("^(table|index) \"?([^\" ]+)\"? already exists"));
         const auto mt = t.match(msg);
         if (mt.hasMatch())
-            return mt.captured(1) == "table" ? com(3010, mt.captured(2))
-                                             : com(3375, mt.captured(2).section('$', -1));
+            return mt.captured(1) == "table" ? com(erro::TabelaExiste, mt.captured(2))
+                                             : com(erro::IndiceNomeExiste, mt.captured(2).section('$', -1));
     }
-    if (msg.startsWith(QLatin1String("not authorized"))) return com(3033, fOcultarSenhas(sql.left(60)));
+    if (msg.startsWith(QLatin1String("not authorized")))
+        return com(erro::SemPermissao, fOcultarSenhas(sql.left(60)));
     if (msg.startsWith(QLatin1String("no such column:"))) return com(erro::PoucosParametros, {});
     if (msg.startsWith(QLatin1String("no such function:")))
-        return com(3085, depoisDe(msg, QStringLiteral(":")));
+        return com(erro::FuncaoNaoDefinida, depoisDe(msg, QStringLiteral(":")));
     if (msg.startsWith(QLatin1String("duplicate column name:")))
-        return com(3380, depoisDe(msg, QStringLiteral(":")));
+        return com(erro::CampoExiste, depoisDe(msg, QStringLiteral(":")));
     if (msg.startsWith(QLatin1String("no such index:"))) return com(erro::ObjetoNaoEncontrado, {});
     if (msg.contains(QLatin1String("cannot ATTACH database within transaction")))
         return DbError(erro::TabelaEmUso,

@@ -149,7 +149,7 @@ void Database::CreateTableDef(const TableDef& def) {
         }
         cols << s;
     }
-    if (cols.isEmpty()) lancar(3290);
+    if (cols.isEmpty()) lancar(erro::SintaxeCreateTable);
     c.sincronizarTransacao();
     Comando st = c.preparar("CREATE TABLE " + citar(def.Name) + " (" + cols.join(", ") + ")");
     c.executar(st, {}, def.Name);
@@ -176,7 +176,7 @@ void Database::AppendField(const QString& tabela, const CampoDef& f) {
     const QString nome = c.nomeTabela(tabela);
     if (nome.isEmpty()) lancar(erro::ItemNaoEncontrado);
     for (const auto& ic : c.colunas(nome))
-        if (ic.nome.compare(f.Name, Qt::CaseInsensitive) == 0) lancar(3191, f.Name);
+        if (ic.nome.compare(f.Name, Qt::CaseInsensitive) == 0) lancar(erro::CampoRepetido, f.Name);
     QString s = citar(f.Name) + " " + tipoDeclarado(f.Type, f.Size, false);
     if (f.DefaultValue.isValid() && !f.DefaultValue.isNull()) {
         const QVariant v = converterParaTipo(f.DefaultValue, f.Type);
@@ -202,8 +202,8 @@ void Database::DeleteField(const QString& tabela, const QString& campo) {
 void Database::CreateIndex(const QString& tabela, const IndiceDef& i) {
     Conexao& c = viva(conexao_);
     const QString nome = c.nomeTabela(tabela);
-    if (nome.isEmpty()) lancar(3371);
-    if (i.Fields.isEmpty()) lancar(3290);
+    if (nome.isEmpty()) lancar(erro::ObjetoNaoEncontrado);
+    if (i.Fields.isEmpty()) lancar(erro::SintaxeCreateTable);
     const TableDef atual = TableDefs(nome);
     for (const auto& x : atual.Indexes) {
         if (x.Name.compare(i.Name, Qt::CaseInsensitive) == 0) lancar(erro::IndiceNomeExiste, i.Name);
@@ -236,7 +236,7 @@ void Database::CreateIndex(const QString& tabela, const IndiceDef& i) {
 void Database::DeleteIndex(const QString& tabela, const QString& indice) {
     Conexao& c = viva(conexao_);
     const QString nome = c.nomeTabela(tabela);
-    if (nome.isEmpty()) lancar(3371);
+    if (nome.isEmpty()) lancar(erro::ObjetoNaoEncontrado);
     QString sqliteNome;
     if (!c.nomeTabela(QStringLiteral("MSysIndexes")).isEmpty()) {
         AcessoInterno acesso(c);

@@ -107,7 +107,7 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& caminho, bool ex
 }
 
 std::shared_ptr<Database> Database::CreateDatabase(const QString& caminho, const QString& localidade) {
-    if (QFileInfo::exists(caminho)) lancar(3204);
+    if (QFileInfo::exists(caminho)) lancar(erro::BaseJaExiste);
     {
         sqlite3* db = abrirBruto(caminho, false, true);
         Conexao con(db, canonico(caminho), false, false);
@@ -135,7 +135,7 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& caminho, const
 
 void Database::CompactDatabase(const QString& origem, const QString& destino, const QString& destinoConnect) {
     if (!QFileInfo::exists(origem)) lancar(erro::ArquivoNaoEncontrado, origem);
-    if (QFileInfo::exists(destino)) lancar(3204);
+    if (QFileInfo::exists(destino)) lancar(erro::BaseJaExiste);
     sqlite3* db = abrirBruto(canonico(origem), true, false);
     Conexao con(db, canonico(origem), true, false);
     conferirSenhaConexao(con, destinoConnect);
@@ -267,13 +267,14 @@ int Database::Execute(const QString& sql, const Parametros& parametros) {
         default:
             break;
     }
-    if (r.retornaLinhas) lancar(3065);
+    if (r.retornaLinhas) lancar(erro::ConsultaSelecaoNaoExecuta);
     Comando st = c.preparar(r.sql);
     try {
         registrosAfetados_ = c.executar(st, parametros, sql);
     } catch (DbError& e) {
         if (r.tipo == Reescrita::Tipo::Ddl) c.invalidarEsquema();
-        if (e.numero == erro::PoucosParametros || (e.numero >= 3075 && e.numero <= 3293))
+        if (e.numero == erro::PoucosParametros ||
+            (e.numero >= erro::SintaxeExpressao && e.numero <= erro::SintaxeAlterTable))
             e.descricao = fOcultarSenhas(e.descricao);
         throw;
     }
@@ -295,7 +296,7 @@ int Database::Execute(const QString& sql, const Parametros& parametros) {
 
 void Database::NewPassword(const QString& senhaAntiga, const QString& senhaNova) {
     Conexao& c = viva(conexao_);
-    if (!c.exclusivo) lancar(3621);
+    if (!c.exclusivo) lancar(erro::SenhaEmModoCompartilhado);
     const QString guardado = senhaGuardada(c);
     if (!guardado.isEmpty() && !conferirSenha(senhaAntiga, guardado)) lancar(erro::SenhaInvalida);
     garantirMetadados(c);

@@ -5,6 +5,8 @@
 
 #include "db/deskdb_interno.h"
 
+#include <QScopeGuard>
+
 namespace tarvo::deskdb {
 
 // ---------------------------------------------------------------- process-wide state
@@ -81,11 +83,11 @@ void Workspace::Rollback() {
         if (c->nivel == 0) c->desanexarTodos();
     }
     // A failing participant must not keep the level from going down.
+    const auto descer = qScopeGuard([this] { --nivel_; });
     try {
         avisarParticipantes(nivel_, false);
-    } catch (...) {
+    } catch (const DbError&) {
     }
-    --nivel_;
 }
 
 }  // namespace tarvo::deskdb

@@ -98,7 +98,7 @@ Toks tokenizar(const QString& sql, const Leitura& leitura = {}) {
             i = j + 1;
         } else if (c == '`' && !servidor) {
             const int j = sql.indexOf('`', i + 1);
-            if (j < 0) lancar(3075, sql.mid(i, 40));
+            if (j < 0) lancar(erro::SintaxeExpressao, sql.mid(i, 40));
             r.push_back({TT::Nome, sql.mid(i + 1, j - i - 1)});
             i = j + 1;
         } else if (c == '#' && !passagem) {
@@ -170,7 +170,7 @@ int fecha(const Toks& v, int i) {
         if (simb(v[j], "(")) ++p;
         if (simb(v[j], ")") && --p == 0) return j;
     }
-    lancar(3075, QStringLiteral("("));
+    lancar(erro::SintaxeExpressao, QStringLiteral("("));
 }
 
 QString juntar(const Toks& v, Alvo alvo = Alvo::Sqlite) {
@@ -236,7 +236,7 @@ RefTabela lerTabela(const Toks& v, int i) {
 
 Tok literalData(const QString& conteudo) {
     const auto s = serialDeLiteralData(conteudo);
-    if (!s) lancar(3075, "#" + conteudo + "#");
+    if (!s) lancar(erro::SintaxeExpressao, "#" + conteudo + "#");
     return {TT::Numero, numeroSql(*s)};
 }
 
@@ -254,7 +254,7 @@ void conferirUmaInstrucao(Toks& v) {
 }
 
 QString resolverEsquemaIn(const ContextoReescrita& ctx, const QString& arquivo) {
-    if (!ctx.anexar) lancar(3033, arquivo);
+    if (!ctx.anexar) lancar(erro::SemPermissao, arquivo);
     return ctx.anexar(arquivo, QString());
 }
 
@@ -269,12 +269,13 @@ void extrairSelectInto(Toks& v, Reescrita& r, const ContextoReescrita& ctx) {
         if (!eh(v[i], "INTO")) continue;
         const int a = prox(v, i + 1);
         RefTabela alvo = lerTabela(v, a);
-        if (alvo.nome.isEmpty()) lancar(3075, QStringLiteral("INTO"));
+        if (alvo.nome.isEmpty()) lancar(erro::SintaxeExpressao, QStringLiteral("INTO"));
         int fim = alvo.fim;
         int p = prox(v, fim + 1);
         if (p < static_cast<int>(v.size()) && eh(v[p], "IN")) {
             const int q = prox(v, p + 1);
-            if (q >= static_cast<int>(v.size()) || v[q].t != TT::Texto) lancar(3075, QStringLiteral("IN"));
+            if (q >= static_cast<int>(v.size()) || v[q].t != TT::Texto)
+                lancar(erro::SintaxeExpressao, QStringLiteral("IN"));
             fim = q;
             QString arquivo = v[q].s;
             QString senha;
@@ -347,7 +348,7 @@ void passoLocal(Toks& v, const ContextoReescrita& ctx) {
                 QString arquivo;
                 QString senha;
                 lerReferencia(conteudo, &arquivo, &senha);
-                if (!ctx.anexar) lancar(3033, arquivo);
+                if (!ctx.anexar) lancar(erro::SemPermissao, arquivo);
                 t = palavra(ctx.anexar(arquivo, senha));
             }
         }
@@ -493,10 +494,10 @@ void passoUpdate(Toks& v, const ContextoReescrita& ctx) {
                 igual = i;
                 break;
             }
-        if (igual < 0) lancar(3144);
+        if (igual < 0) lancar(erro::SintaxeUpdate);
         // The column is the last name before "=" (qualifiers dropped).
         int c = ant(setLista, igual);
-        if (c < de || !ehNome(setLista[c])) lancar(3144);
+        if (c < de || !ehNome(setLista[c])) lancar(erro::SintaxeUpdate);
         const QString coluna = setLista[c].s;
         Toks expr(setLista.begin() + igual + 1, setLista.begin() + ate);
         if (ctx.ehData && ctx.ehData(tabela.esquema, tabela.nome, coluna))
@@ -535,7 +536,7 @@ void passoUpdate(Toks& v, const ContextoReescrita& ctx) {
             break;
         }
     }
-    if (iOn < 0) lancar(3144);
+    if (iOn < 0) lancar(erro::SintaxeUpdate);
     int fimOn = static_cast<int>(alvo.size());
     profundidade = 0;
     for (int i = iOn + 1; i < static_cast<int>(alvo.size()); ++i) {
@@ -580,7 +581,7 @@ void passoDelete(Toks& v) {
             iFrom = i;
             break;
         }
-    if (iFrom < 0) lancar(3128);
+    if (iFrom < 0) lancar(erro::SintaxeDelete);
     QString qualificador;
     if (ehNome(v[a])) qualificador = v[a].s;
     const RefTabela tabela = lerTabela(v, prox(v, iFrom + 1));
@@ -687,11 +688,12 @@ void mapearDefinicao(Toks& v, int de, int ate) {
 void passoCreateTable(Toks& v) {
     int i = 0;
     while (i < static_cast<int>(v.size()) && !simb(v[i], "(")) ++i;
-    if (i >= static_cast<int>(v.size())) lancar(3290);
+    if (i >= static_cast<int>(v.size())) lancar(erro::SintaxeCreateTable);
     const int f = fecha(v, i);
     auto ps = partes(v, i + 1, f);
     for (int k = static_cast<int>(ps.size()) - 1; k >= 0; --k) {
-        if (prox(v, ps[k].first) >= ps[k].second) lancar(3290);  // empty column list or ",,"
+        if (prox(v, ps[k].first) >= ps[k].second)
+            lancar(erro::SintaxeCreateTable);  // empty column list or ",,"
         mapearDefinicao(v, ps[k].first, ps[k].second);
     }
 }
@@ -719,19 +721,19 @@ void lerIndice(const Toks& v, Reescrita& r) {
         i = prox(v, i + 1);
     }
     i = prox(v, i + 1);  // past INDEX
-    if (i >= static_cast<int>(v.size()) || !ehNome(v[i])) lancar(3290);
+    if (i >= static_cast<int>(v.size()) || !ehNome(v[i])) lancar(erro::SintaxeCreateTable);
     r.indice.Name = v[i].s;
     i = prox(v, i + 1);
-    if (i >= static_cast<int>(v.size()) || !eh(v[i], "ON")) lancar(3290);
+    if (i >= static_cast<int>(v.size()) || !eh(v[i], "ON")) lancar(erro::SintaxeCreateTable);
     const RefTabela t = lerTabela(v, prox(v, i + 1));
-    if (t.nome.isEmpty() || t.esquema != "main") lancar(3290);
+    if (t.nome.isEmpty() || t.esquema != "main") lancar(erro::SintaxeCreateTable);
     r.indiceTabela = t.nome;
     i = prox(v, t.fim + 1);
-    if (i >= static_cast<int>(v.size()) || !simb(v[i], "(")) lancar(3290);
+    if (i >= static_cast<int>(v.size()) || !simb(v[i], "(")) lancar(erro::SintaxeCreateTable);
     const int f = fecha(v, i);
     for (auto [de, ate] : partes(v, i + 1, f)) {
         const int c = prox(v, de);
-        if (c >= ate || !ehNome(v[c])) lancar(3290);
+        if (c >= ate || !ehNome(v[c])) lancar(erro::SintaxeCreateTable);
         const int d = prox(v, c + 1);
         const bool desc = d < ate && eh(v[d], "DESC");
         r.indice.Fields << (desc ? "-" : "") + v[c].s;
@@ -878,7 +880,7 @@ Reescrita reescrever(const QString& sql, const ContextoReescrita& ctx) {
     Toks v = tokenizar(sql);
     conferirUmaInstrucao(v);
     const int p = prox(v, 0);
-    if (p >= static_cast<int>(v.size())) lancar(3129);
+    if (p >= static_cast<int>(v.size())) lancar(erro::InstrucaoInvalida);
     v.erase(v.begin(), v.begin() + p);
     const Tok primeiro = v[0];
 
@@ -903,7 +905,7 @@ Reescrita reescrever(const QString& sql, const ContextoReescrita& ctx) {
             // DROP INDEX n ON t
             const int n = prox(v, a + 1);
             const int on = n < static_cast<int>(v.size()) ? prox(v, n + 1) : n;
-            if (on >= static_cast<int>(v.size()) || !eh(v[on], "ON")) lancar(3290);
+            if (on >= static_cast<int>(v.size()) || !eh(v[on], "ON")) lancar(erro::SintaxeCreateTable);
             const RefTabela t = lerTabela(v, prox(v, on + 1));
             r.tipo = Reescrita::Tipo::ApagarIndice;
             r.indice.Name = v[n].s;

@@ -137,7 +137,7 @@ QString arquivoPermitido(const QString& dado) {
         arquivo = fLocalizarArquivo(pastas().vPastaSistema, arquivo);
     else if (!QFileInfo::exists(arquivo))
         arquivo = fLocalizarArquivo(QFileInfo(arquivo).absolutePath(), QFileInfo(arquivo).fileName());
-    if (!deskdb::caminhoPermitido(arquivo)) deskdb::lancar(3033, QFileInfo(arquivo).fileName());
+    if (!deskdb::caminhoPermitido(arquivo)) deskdb::lancar(erro::SemPermissao, QFileInfo(arquivo).fileName());
     if (!QFileInfo(arquivo).isFile()) deskdb::lancar(erro::ArquivoNaoEncontrado, dado);
     return arquivo;
 }

@@ -844,7 +844,8 @@ void pCriarBaseVinculada(const QString& arquivo, const QString& connect) {
                       QStringLiteral("A conexão precisa de DATABASE= com o nome da base no servidor."),
                       QStringLiteral("pCriarBaseVinculada"));
     if (QFile::exists(arquivo))
-        throw DbError(3204, descricaoErro(3204), QStringLiteral("pCriarBaseVinculada"));
+        throw DbError(erro::BaseJaExiste, descricaoErro(erro::BaseJaExiste),
+                      QStringLiteral("pCriarBaseVinculada"));
     auto servidor = ServidorPg::abrir(connect);
     if (!servidor->existeTabela(QStringLiteral("TABELA_CONFIG")))
         throw DbError(erro::TabelaEntradaNaoEncontrada,
