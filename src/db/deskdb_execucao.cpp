@@ -178,17 +178,7 @@ Conexao& viva(const std::shared_ptr<Conexao>& c) {
     return *c;
 }
 
-void garantirMetadados(Conexao& c) {
-    AcessoInterno acesso(c);
-    char* msg = nullptr;
-    const int rc = sqlite3_exec(c.db, criarMetadados, nullptr, nullptr, &msg);
-    sqlite3_free(msg);
-    if (rc != SQLITE_OK) throw erroSqlite(c.db, rc);
-}
-
-namespace {
-
-ContextoReescrita contexto(Conexao& c) {
+ContextoReescrita contextoReescrita(Conexao& c) {
     ContextoReescrita ctx;
     ctx.anexar = [&c](const QString& arquivo, const QString& senha) { return c.anexar(arquivo, senha); };
     ctx.ehData = [&c](const QString& esquema, const QString& tabela, const QString& coluna) {
@@ -203,6 +193,16 @@ ContextoReescrita contexto(Conexao& c) {
     };
     return ctx;
 }
+
+void garantirMetadados(Conexao& c) {
+    AcessoInterno acesso(c);
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(c.db, criarMetadados, nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK) throw erroSqlite(c.db, rc);
+}
+
+namespace {
 
 // Detaches what a statement attached once it is over, unless a transaction still needs it.
 struct FimInstrucao {
@@ -252,7 +252,7 @@ int Database::Execute(const QString& sql, const Parametros& parametros) {
     Conexao& c = viva(conexao_);
     registrosAfetados_ = 0;
     FimInstrucao fim{c};
-    const Reescrita r = reescrever(sql, contexto(c));
+    const Reescrita r = reescrever(sql, contextoReescrita(c));
     c.sincronizarTransacao();
     switch (r.tipo) {
         case Reescrita::Tipo::CriarIndice:

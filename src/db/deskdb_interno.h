@@ -154,6 +154,9 @@ QString canonico(const QString& caminho);
 // The engine's metadata tables (MSysDbProps, MSysIndexes, MSysLinks, MSysQueries).
 extern const char* const criarMetadados;
 void garantirMetadados(Conexao& c);
+// What the rewriter asks of a connection: attaching files, the date columns and column lists.
+struct ContextoReescrita;
+ContextoReescrita contextoReescrita(Conexao& c);
 // The connection of an open Database; 3420 when it was closed.
 Conexao& viva(const std::shared_ptr<Conexao>& c);
 

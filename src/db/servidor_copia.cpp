@@ -488,37 +488,20 @@ class ServidorPg::LeitorLinhas {
         if (!c_) deskdb::lancar(erro::ObjetoInvalido);
         deskdb::Conexao& c = *c_;
         auto falhou = qScopeGuard([this] { liberar(); });
-        {
-            deskdb::ContextoReescrita ctx;
-            ctx.anexar = [&c](const QString& arquivo, const QString& senha) {
-                return c.anexar(arquivo, senha);
-            };
-            ctx.ehData = [&c](const QString& esquema, const QString& tabela, const QString& coluna) {
-                for (const auto& ic : c.colunas(tabela, esquema))
-                    if (ic.nome.compare(coluna, Qt::CaseInsensitive) == 0)
-                        return ic.tipo == deskdb::TipoCampo::Date;
-                return false;
-            };
-            ctx.colunas = [&c](const QString& esquema, const QString& tabela) {
-                QStringList r;
-                for (const auto& ic : c.colunas(tabela, esquema)) r << ic.nome;
-                return r;
-            };
-            const deskdb::Reescrita r = deskdb::reescrever(consulta, ctx);
-            if (r.tipo != deskdb::Reescrita::Tipo::Comum || !r.retornaLinhas)
-                throw DbError(
-                    erro::OperacaoNaoPermitida,
-                    QStringLiteral("A origem da cópia para o servidor deve ser uma consulta (SELECT)."));
-            c.sincronizarTransacao();
-            const QByteArray texto = r.sql.toUtf8();
-            const int rc =
-                sqlite3_prepare_v2(c.db, texto.constData(), static_cast<int>(texto.size()), &st_, nullptr);
-            if (rc != SQLITE_OK) throw deskdb::erroSqlite(c.db, rc, consulta);
-            for (int i = 0; i < sqlite3_column_count(st_); ++i) {
-                const char* d = sqlite3_column_decltype(st_, i);
-                conhecidos_.push_back(d != nullptr);
-                tipos_.push_back(d ? deskdb::tipoDeDeclarado(QString::fromUtf8(d)) : deskdb::TipoCampo::Text);
-            }
+        const deskdb::Reescrita r = deskdb::reescrever(consulta, deskdb::contextoReescrita(c));
+        if (r.tipo != deskdb::Reescrita::Tipo::Comum || !r.retornaLinhas)
+            throw DbError(
+                erro::OperacaoNaoPermitida,
+                QStringLiteral("A origem da cópia para o servidor deve ser uma consulta (SELECT)."));
+        c.sincronizarTransacao();
+        const QByteArray texto = r.sql.toUtf8();
+        const int rc =
+            sqlite3_prepare_v2(c.db, texto.constData(), static_cast<int>(texto.size()), &st_, nullptr);
+        if (rc != SQLITE_OK) throw deskdb::erroSqlite(c.db, rc, consulta);
+        for (int i = 0; i < sqlite3_column_count(st_); ++i) {
+            const char* d = sqlite3_column_decltype(st_, i);
+            conhecidos_.push_back(d != nullptr);
+            tipos_.push_back(d ? deskdb::tipoDeDeclarado(QString::fromUtf8(d)) : deskdb::TipoCampo::Text);
         }
         falhou.dismiss();
     }
