@@ -3,6 +3,8 @@
 #include "app/agendador.h"
 #include "app/inicializacao.h"
 #include "common/estado_processo.h"
+#include "db/deskdb.h"
+#include "db/servidor_pg.h"
 #include "exchange/batch/estado_lote.h"
 #include "store/estado_loja.h"
 #include "transport/estado_transporte.h"
@@ -34,8 +36,9 @@ void reiniciarEstadoProcesso() {
     reiniciarEstadoLote();
     reiniciarEstadoTransporte();
     reiniciarEstadoLoja();
-    // The database room keeps its shared connections until its own reset runs here.
-    // TODO(lead): deskdb::reiniciarEstado(); servidor::reiniciarEstado();
+    // Both database engines forget their shared connections (callers' handles stay open).
+    servidor::reiniciarEstado();
+    deskdb::reiniciarEstado();
     reiniciarEstadoComum();
 }
 

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -243,19 +242,7 @@ bool fFecharMonitor() {
 
 bool fBaseOnLineIntegra(const QString& caminho) {
     if (!fExisteArquivo(caminho)) return false;
-    sqlite3* db = nullptr;
-    bool integra = false;
-    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const auto* r = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            integra = r && QByteArray(r) == "ok";
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    const bool integra = deskdb::verificarIntegridade(caminho);
     if (!integra) return false;
     // It must also open as the module database (with the module password).
     try {

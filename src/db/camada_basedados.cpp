@@ -45,7 +45,8 @@ Camada_BaseDados::~Camada_BaseDados() {
 void Camada_BaseDados::BASE_Fechar() {
     try {
         if (BancoDados) BancoDados->Close();
-    } catch (...) {
+    } catch (const DbError&) {
+        // Closing goes on: the handles below are dropped whatever the file says.
     }
     BancoDados.reset();
     servidor_.reset();
@@ -245,7 +246,7 @@ bool Camada_BaseDados::Existe_Tabela(const QString& vTabela) {
     try {
         BancoDados->TableDefs(vTabela);
         return true;
-    } catch (...) {
+    } catch (const DbError&) {
         return false;
     }
 }
@@ -256,7 +257,7 @@ bool Camada_BaseDados::Existe_Campo(const QString& vTabela, const QString& vCamp
     try {
         for (const auto& f : BancoDados->TableDefs(vTabela).Fields)
             if (f.Name.compare(vCampo, Qt::CaseInsensitive) == 0) return true;
-    } catch (...) {
+    } catch (const DbError&) {
     }
     return false;
 }
@@ -334,7 +335,8 @@ int Camada_BaseDados::Erro_Tratar(bool vMostrarErro, const QString& vRotinaErro,
                     (vAtualizacao ? " na ATUALIZAÇÃO da" : " na") + " base de dados " +
                     (servidor ? "(SQL Server)." : "(Access).") + " " + ErroDescricao;
     if (!vDetalhe.trimmed().isEmpty()) texto += kCrLf + kCrLf + vDetalhe;
-    const bool conexaoPerdida = ErroNumero == 3151 || ErroNumero == 10054;
+    const bool conexaoPerdida = ErroNumero == tarvo::servidor::kErroConexaoFalhou ||
+                                ErroNumero == tarvo::servidor::kErroConexaoPerdida;
     if (!conexaoPerdida && vMsgMovimentacao) {
         texto += kCrLf + kCrLf + "A movimentação não foi efetuada. Você deve refazer a operação.";
     } else {
@@ -352,8 +354,10 @@ int Camada_BaseDados::Erro_Tratar(bool vMostrarErro, const QString& vRotinaErro,
                               Botoes::RepetirCancelar, Icone::Exclamacao);
         return r == Resposta::Repetir ? 4 : 2;
     }
-    if (vLinkDuplicado && (ErroNumero == 3022 || (servidor && ErroNumero == 2601))) return 4;
-    if (servidor && ErroNumero == 1205) return 4;
+    if (vLinkDuplicado && (ErroNumero == erro::ChaveDuplicada ||
+                           (servidor && ErroNumero == tarvo::servidor::kErroDuplicadoServidor)))
+        return 4;
+    if (servidor && ErroNumero == tarvo::servidor::kErroVitimaImpasse) return 4;
     if (servidor && conexaoPerdida) {
         prompt().mensagem(ErroDescricao + kCrLf + kCrLf + "O programa será encerrado!", Botoes::Ok,
                           Icone::Critico, QStringLiteral("A T E N Ç Ã O"));

@@ -55,6 +55,26 @@ inline constexpr int CampoExiste = 3380;
 inline constexpr int ObjetoInvalido = 3420;
 inline constexpr int OperacaoNaoPermitida = 3001;  // invalid argument / refused operation
 inline constexpr int SemTransacao = 3034;
+inline constexpr int SemIndiceAtual = 3019;
+inline constexpr int SemAddNewOuEdit = 3020;
+inline constexpr int SomenteLeitura = 3027;
+inline constexpr int SemPermissao = 3033;  // also: a file outside the allowed folders
+inline constexpr int ConsultaSelecaoNaoExecuta = 3065;
+inline constexpr int FuncaoNaoDefinida = 3085;
+inline constexpr int SintaxeDelete = 3128;
+inline constexpr int InstrucaoInvalida = 3129;
+inline constexpr int SintaxeUpdate = 3144;
+inline constexpr int IndicadorInvalido = 3159;
+inline constexpr int RegistroExcluido = 3167;
+inline constexpr int CampoRepetido = 3191;
+inline constexpr int BaseJaExiste = 3204;
+inline constexpr int OperacaoNaoSuportada = 3251;
+inline constexpr int SintaxeCreateTable = 3290;
+inline constexpr int SintaxeAlterTable = 3293;
+inline constexpr int CampoNulo = 3314;
+inline constexpr int SenhaEmModoCompartilhado = 3621;
+inline constexpr int TipoIncompativelCriterio = 3464;
+inline constexpr int NaoEhIndice = 3800;
 }  // namespace erro
 
 // The engine's standard Portuguese description of an error number ("" when unknown).

@@ -297,4 +297,13 @@ using ParticipanteTransacao = std::function<void(int nivel, bool confirmar)>;
 int registrarParticipante(ParticipanteTransacao participante);  // returns an id for removal
 void removerParticipante(int id);
 
+// Back to a fresh engine (tests): forgets the connection registry (connections still held stay
+// open for their holders), the workspace's level, the transaction participants and the folders
+// registered as allowed. Call it with no transaction open.
+void reiniciarEstado();
+
+// SQLite's quick check of a file, opened read-only on its own (outside the registry): true when
+// the file opens and the check answers "ok".
+bool verificarIntegridade(const QString& caminho);
+
 }  // namespace tarvo::deskdb

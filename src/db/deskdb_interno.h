@@ -3,8 +3,10 @@
 
 #include "db/deskdb.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -54,6 +56,29 @@ class Comando {
   private:
     sqlite3_stmt* st_ = nullptr;
     bool proprio_ = false;
+};
+
+// A savepoint around one engine operation on a connection (inside or outside a transaction):
+// rolled back to and released unless confirmed.
+class PontoSalvamento {
+  public:
+    PontoSalvamento(sqlite3* db, const char* nome) : db_(db), nome_(nome) { executar("SAVEPOINT " + nome_); }
+    ~PontoSalvamento() {
+        if (db_) executar("ROLLBACK TO " + nome_ + "; RELEASE " + nome_);
+    }
+    PontoSalvamento(const PontoSalvamento&) = delete;
+    PontoSalvamento& operator=(const PontoSalvamento&) = delete;
+
+    void confirmar() {
+        executar("RELEASE " + nome_);
+        db_ = nullptr;
+    }
+
+  private:
+    void executar(const QByteArray& sql) { sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr); }
+
+    sqlite3* db_;
+    QByteArray nome_;
 };
 
 struct InfoColuna {
@@ -107,8 +132,33 @@ class Conexao {
     QHash<QString, std::vector<InfoColuna>> colunas_;
 };
 
-// The connection registry: one connection per file per process.
+// The engine's process-wide state, in one place so tests can start from a clean one.
+struct EstadoDeskdb {
+    // The connection registry: one connection per file per process, by canonical path.
+    QHash<QString, std::weak_ptr<Conexao>> conexoes;
+    Workspace workspace;
+    // Other engines told of the workspace's commits and rollbacks, by id.
+    std::vector<std::pair<int, ParticipanteTransacao>> participantes;
+    // Ids are never reused (not even after a reset): a participant that outlives a reset
+    // removes itself by its own id and must not take a newer one with it.
+    int proximoParticipante = 0;
+    // Folders external files may lie in besides the work folders (canonical, ending in "/").
+    QStringList pastasPermitidas;
+};
+EstadoDeskdb& estado();
+
 std::vector<std::shared_ptr<Conexao>> conexoesAbertas();
+// Canonical form of a file path (the registry's key and the folder rule's form).
+QString canonico(const QString& caminho);
+
+// The engine's metadata tables (MSysDbProps, MSysIndexes, MSysLinks, MSysQueries).
+extern const char* const criarMetadados;
+void garantirMetadados(Conexao& c);
+// What the rewriter asks of a connection: attaching files, the date columns and column lists.
+struct ContextoReescrita;
+ContextoReescrita contextoReescrita(Conexao& c);
+// The connection of an open Database; 3420 when it was closed.
+Conexao& viva(const std::shared_ptr<Conexao>& c);
 
 class AcessoInterno {
   public:

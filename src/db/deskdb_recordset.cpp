@@ -281,7 +281,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, Ti
         } else if (auto q = QueryDefs(nome)) {
             origem = q->SQL;
         } else {
-            lancar(3078, nome);
+            lancar(erro::TabelaEntradaNaoEncontrada, nome);
         }
     }
     rs->tipo_ = tipo == TipoRecordset::Snapshot ? TipoRecordset::Snapshot : TipoRecordset::Dynaset;
@@ -290,7 +290,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, Ti
         ctx.anexar = [&c](const QString& a, const QString& s) { return c.anexar(a, s); };
         return ctx;
     }());
-    if (!r.retornaLinhas) lancar(3065);
+    if (!r.retornaLinhas) lancar(erro::ConsultaSelecaoNaoExecuta);
     c.sincronizarTransacao();
     QString sql = r.sql;
     QString tabela;
@@ -420,13 +420,13 @@ QVariant Field::Value() const {
     if (!d.modoSeek) d.garantirCarregado();
     Linha* l = d.atual();
     if (!l) lancar(erro::SemRegistroAtual);
-    if (l->excluida) lancar(3167);
+    if (l->excluida) lancar(erro::RegistroExcluido);
     return l->v[indice_];
 }
 
 void Field::setValue(const QVariant& valor) {
     auto& d = *rs_->d_;
-    if (d.modo == Recordset::Impl::Modo::Nenhum) lancar(3020);
+    if (d.modo == Recordset::Impl::Modo::Nenhum) lancar(erro::SemAddNewOuEdit);
     const auto& f = d.campos[indice_];
     if (naFormaDoCampo(valor, f)) {
         d.buffer[indice_] = valor;
@@ -501,21 +501,21 @@ QVariant Recordset::Bookmark() const {
 void Recordset::setBookmark(const QVariant& marca) {
     d_->garantirCarregado();
     const int p = marca.toInt();
-    if (p < 0 || p >= static_cast<int>(d_->linhas.size())) lancar(3159);
+    if (p < 0 || p >= static_cast<int>(d_->linhas.size())) lancar(erro::IndicadorInvalido);
     d_->pos = p;
 }
 
 // ---- editing
 
 void Recordset::AddNew() {
-    if (!d_->atualizavel) lancar(3027);
+    if (!d_->atualizavel) lancar(erro::SomenteLeitura);
     d_->modo = Impl::Modo::Adicionando;
     d_->buffer.assign(d_->campos.size(), QVariant());
     d_->alterado.assign(d_->campos.size(), false);
 }
 
 void Recordset::Edit() {
-    if (!d_->atualizavel) lancar(3027);
+    if (!d_->atualizavel) lancar(erro::SomenteLeitura);
     if (!d_->modoSeek) d_->garantirCarregado();
     Linha* l = d_->atual();
     if (!l || l->excluida) lancar(erro::SemRegistroAtual);
@@ -531,7 +531,7 @@ void Recordset::CancelUpdate() {
 
 void Recordset::Update() {
     auto& d = *d_;
-    if (d.modo == Impl::Modo::Nenhum) lancar(3020);
+    if (d.modo == Impl::Modo::Nenhum) lancar(erro::SemAddNewOuEdit);
     Conexao& c = d.con();
     c.sincronizarTransacao();
     auto vincularValores = [&](sqlite3_stmt* st) {
@@ -584,7 +584,7 @@ void Recordset::Update() {
 
 void Recordset::Delete() {
     auto& d = *d_;
-    if (!d.atualizavel) lancar(3027);
+    if (!d.atualizavel) lancar(erro::SomenteLeitura);
     if (!d.modoSeek) d.garantirCarregado();
     Linha* l = d.atual();
     if (!l || l->excluida) lancar(erro::SemRegistroAtual);
@@ -604,7 +604,7 @@ void Recordset::Delete() {
 
 void Recordset::setIndex(const QString& indice) {
     auto& d = *d_;
-    if (tipo_ != TipoRecordset::Table) lancar(3251);
+    if (tipo_ != TipoRecordset::Table) lancar(erro::OperacaoNaoSuportada);
     const TableDef def = Database::definicao(d.c, d.tabela);
     for (const auto& i : def.Indexes) {
         if (i.Name.compare(indice, Qt::CaseInsensitive) != 0) continue;
@@ -620,17 +620,18 @@ void Recordset::setIndex(const QString& indice) {
         }
         return;
     }
-    lancar(3800, indice);
+    lancar(erro::NaoEhIndice, indice);
 }
 
 void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
     auto& d = *d_;
-    if (tipo_ != TipoRecordset::Table) lancar(3251);
-    if (d.camposIndice.isEmpty()) lancar(3019);
+    if (tipo_ != TipoRecordset::Table) lancar(erro::OperacaoNaoSuportada);
+    if (d.camposIndice.isEmpty()) lancar(erro::SemIndiceAtual);
     const QString op = comparacao.trimmed();
-    if (!(op == "=" || op == ">=" || op == ">" || op == "<=" || op == "<")) lancar(3001);
+    if (!(op == "=" || op == ">=" || op == ">" || op == "<=" || op == "<"))
+        lancar(erro::OperacaoNaoPermitida);
     const int n = std::min<int>(chaves.size(), d.camposIndice.size());
-    if (n == 0) lancar(3001);
+    if (n == 0) lancar(erro::OperacaoNaoPermitida);
     const Impl::TextoSeek* texto = nullptr;
     for (const auto& t : d.textosSeek)
         if (t.n == n && t.op == op) texto = &t;

@@ -15,10 +15,10 @@ enum class TT { Espaco, Palavra, Nome, Texto, Numero, Data, Simbolo };
 struct Tok {
     TT t;
     QString s;  // Palavra: the word; Nome: bracket content; Texto: unescaped content; others raw
-    QString bruto() const {
+    QString bruto(Alvo alvo) const {
         switch (t) {
             case TT::Nome:
-                return citar(s);
+                return alvo == Alvo::Sqlite ? citar(s) : nomeServidor(s);
             case TT::Texto:
                 return "'" + QString(s).replace('\'', "''") + "'";
             default:
@@ -33,7 +33,18 @@ bool ehLetra(QChar c) {
     return c.isLetter() || c == '_' || c == '$' || c == '@';
 }
 
-Toks tokenizar(const QString& sql) {
+// How the text is read: the server target keeps comments as written and takes what the server
+// would read anyway (an open bracket or quote to the end, a "#" that is no date) as plain text; the
+// server's wrapper dialect quotes names in double quotes and has no #dates#.
+struct Leitura {
+    Alvo alvo = Alvo::Sqlite;
+    Dialeto dialeto = Dialeto::Desktop;
+    bool servidor() const { return alvo == Alvo::Servidor; }
+};
+
+Toks tokenizar(const QString& sql, const Leitura& leitura = {}) {
+    const bool servidor = leitura.servidor();
+    const bool passagem = servidor && leitura.dialeto == Dialeto::Passagem;
     Toks r;
     const int n = sql.size();
     int i = 0;
@@ -47,12 +58,12 @@ Toks tokenizar(const QString& sql) {
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             int j = sql.indexOf('\n', i);
             if (j < 0) j = n;
-            r.push_back({TT::Espaco, QStringLiteral(" ")});
+            r.push_back({TT::Espaco, servidor ? sql.mid(i, j - i) : QStringLiteral(" ")});
             i = j;
         } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
             int j = sql.indexOf(QStringLiteral("*/"), i + 2);
             j = j < 0 ? n : j + 2;
-            r.push_back({TT::Espaco, QStringLiteral(" ")});
+            r.push_back({TT::Espaco, servidor ? sql.mid(i, j - i) : QStringLiteral(" ")});
             i = j;
         } else if (c == '\'' || c == '"') {
             // Both quote characters delimit strings in the dialect; a doubled one is literal.
@@ -72,22 +83,32 @@ Toks tokenizar(const QString& sql) {
                 }
                 s += sql[j++];
             }
-            if (!fechou) lancar(3075, sql.mid(i, 40));
-            r.push_back({TT::Texto, s});
+            if (!fechou && servidor) {
+                r.push_back({TT::Simbolo, sql.mid(i)});
+            } else {
+                if (!fechou) lancar(erro::SintaxeExpressao, sql.mid(i, 40));
+                r.push_back({passagem && c == '"' ? TT::Nome : TT::Texto, s});
+            }
             i = j;
         } else if (c == '[') {
-            const int j = sql.indexOf(']', i + 1);
-            if (j < 0) lancar(3075, sql.mid(i, 40));
+            int j = sql.indexOf(']', i + 1);
+            if (j < 0 && servidor) j = n;
+            if (j < 0) lancar(erro::SintaxeExpressao, sql.mid(i, 40));
             r.push_back({TT::Nome, sql.mid(i + 1, j - i - 1)});
             i = j + 1;
-        } else if (c == '`') {
+        } else if (c == '`' && !servidor) {
             const int j = sql.indexOf('`', i + 1);
-            if (j < 0) lancar(3075, sql.mid(i, 40));
+            if (j < 0) lancar(erro::SintaxeExpressao, sql.mid(i, 40));
             r.push_back({TT::Nome, sql.mid(i + 1, j - i - 1)});
             i = j + 1;
-        } else if (c == '#') {
+        } else if (c == '#' && !passagem) {
             const int j = sql.indexOf('#', i + 1);
-            if (j < 0) lancar(3075, sql.mid(i, 40));
+            if (servidor && (j < 0 || !serialDeLiteralData(sql.mid(i + 1, j - i - 1)))) {
+                r.push_back({TT::Simbolo, QStringLiteral("#")});
+                ++i;
+                continue;
+            }
+            if (j < 0) lancar(erro::SintaxeExpressao, sql.mid(i, 40));
             r.push_back({TT::Data, sql.mid(i + 1, j - i - 1)});
             i = j + 1;
         } else if (c.isDigit() || (c == '.' && i + 1 < n && sql[i + 1].isDigit())) {
@@ -149,14 +170,13 @@ int fecha(const Toks& v, int i) {
         if (simb(v[j], "(")) ++p;
         if (simb(v[j], ")") && --p == 0) return j;
     }
-    lancar(3075, QStringLiteral("("));
+    lancar(erro::SintaxeExpressao, QStringLiteral("("));
 }
 
-QString juntar(const Toks& v, int de = 0, int ate = -1) {
-    if (ate < 0) ate = static_cast<int>(v.size());
+QString juntar(const Toks& v, Alvo alvo = Alvo::Sqlite) {
     QString r;
-    for (int i = de; i < ate; ++i) {
-        const QString b = v[i].bruto();
+    for (int i = 0; i < static_cast<int>(v.size()); ++i) {
+        const QString b = v[i].bruto(alvo);
         // Keep words apart where two tokens would otherwise fuse.
         if (!r.isEmpty() && !b.isEmpty() && (r.back().isLetterOrNumber() || r.back() == '_') &&
             (b.front().isLetterOrNumber() || b.front() == '_'))
@@ -216,7 +236,7 @@ RefTabela lerTabela(const Toks& v, int i) {
 
 Tok literalData(const QString& conteudo) {
     const auto s = serialDeLiteralData(conteudo);
-    if (!s) lancar(3075, "#" + conteudo + "#");
+    if (!s) lancar(erro::SintaxeExpressao, "#" + conteudo + "#");
     return {TT::Numero, numeroSql(*s)};
 }
 
@@ -234,7 +254,7 @@ void conferirUmaInstrucao(Toks& v) {
 }
 
 QString resolverEsquemaIn(const ContextoReescrita& ctx, const QString& arquivo) {
-    if (!ctx.anexar) lancar(3033, arquivo);
+    if (!ctx.anexar) lancar(erro::SemPermissao, arquivo);
     return ctx.anexar(arquivo, QString());
 }
 
@@ -249,12 +269,13 @@ void extrairSelectInto(Toks& v, Reescrita& r, const ContextoReescrita& ctx) {
         if (!eh(v[i], "INTO")) continue;
         const int a = prox(v, i + 1);
         RefTabela alvo = lerTabela(v, a);
-        if (alvo.nome.isEmpty()) lancar(3075, QStringLiteral("INTO"));
+        if (alvo.nome.isEmpty()) lancar(erro::SintaxeExpressao, QStringLiteral("INTO"));
         int fim = alvo.fim;
         int p = prox(v, fim + 1);
         if (p < static_cast<int>(v.size()) && eh(v[p], "IN")) {
             const int q = prox(v, p + 1);
-            if (q >= static_cast<int>(v.size()) || v[q].t != TT::Texto) lancar(3075, QStringLiteral("IN"));
+            if (q >= static_cast<int>(v.size()) || v[q].t != TT::Texto)
+                lancar(erro::SintaxeExpressao, QStringLiteral("IN"));
             fim = q;
             QString arquivo = v[q].s;
             QString senha;
@@ -327,23 +348,26 @@ void passoLocal(Toks& v, const ContextoReescrita& ctx) {
                 QString arquivo;
                 QString senha;
                 lerReferencia(conteudo, &arquivo, &senha);
-                if (!ctx.anexar) lancar(3033, arquivo);
+                if (!ctx.anexar) lancar(erro::SemPermissao, arquivo);
                 t = palavra(ctx.anexar(arquivo, senha));
             }
         }
     }
 }
 
-// ISNULL(x) -> ((x) IS NULL)
-void passoIsNull(Toks& v) {
+// ISNULL(x) -> ((x) IS NULL); in the server's wrapper ISNULL(x, y) is COALESCE(x, y).
+void passoIsNull(Toks& v, Dialeto dialeto = Dialeto::Desktop) {
     for (int i = 0; i < static_cast<int>(v.size()); ++i) {
         if (!eh(v[i], "ISNULL")) continue;
         const int p = prox(v, i + 1);
         if (p >= static_cast<int>(v.size()) || !simb(v[p], "(")) continue;
-        const int f = fecha(v, p);
-        v[f] = simbolo(QStringLiteral(") IS NULL)"));
-        v[p] = simbolo(QStringLiteral("(("));
-        v[i] = espaco();
+        if (dialeto == Dialeto::Passagem) {
+            v[p] = simbolo(QStringLiteral("COALESCE("));
+        } else {
+            v[fecha(v, p)] = simbolo(QStringLiteral(") IS NULL)"));
+            v[p] = simbolo(QStringLiteral("(("));
+        }
+        v.erase(v.begin() + i, v.begin() + p);
     }
 }
 
@@ -360,7 +384,7 @@ void passoTop(Toks& v) {
         const int pc = prox(v, fim);
         if (pc < static_cast<int>(v.size()) && eh(v[pc], "PERCENT"))
             fim = pc + 1;  // not supported: plain limit
-        v.erase(v.begin() + i, v.begin() + fim);
+        v.erase(v.begin() + i, v.begin() + prox(v, fim));
         int profundidade = 0;
         int j = i;
         for (; j < static_cast<int>(v.size()); ++j) {
@@ -372,8 +396,14 @@ void passoTop(Toks& v) {
             if (profundidade == 0 && (eh(v[j], "UNION") || eh(v[j], "EXCEPT") || eh(v[j], "INTERSECT")))
                 break;
         }
-        v.insert(v.begin() + j,
-                 {espaco(), palavra(QStringLiteral("LIMIT")), espaco(), {TT::Numero, limite}, espaco()});
+        const Toks clausula{espaco(), palavra(QStringLiteral("LIMIT")), espaco(), {TT::Numero, limite}};
+        if (j < static_cast<int>(v.size())) {
+            v.insert(v.begin() + j, clausula.begin(), clausula.end());
+            v.insert(v.begin() + j + clausula.size(), espaco());
+        } else {
+            while (!v.empty() && v.back().t == TT::Espaco) v.pop_back();
+            v.insert(v.end(), clausula.begin(), clausula.end());
+        }
     }
 }
 
@@ -464,10 +494,10 @@ void passoUpdate(Toks& v, const ContextoReescrita& ctx) {
                 igual = i;
                 break;
             }
-        if (igual < 0) lancar(3144);
+        if (igual < 0) lancar(erro::SintaxeUpdate);
         // The column is the last name before "=" (qualifiers dropped).
         int c = ant(setLista, igual);
-        if (c < de || !ehNome(setLista[c])) lancar(3144);
+        if (c < de || !ehNome(setLista[c])) lancar(erro::SintaxeUpdate);
         const QString coluna = setLista[c].s;
         Toks expr(setLista.begin() + igual + 1, setLista.begin() + ate);
         if (ctx.ehData && ctx.ehData(tabela.esquema, tabela.nome, coluna))
@@ -506,7 +536,7 @@ void passoUpdate(Toks& v, const ContextoReescrita& ctx) {
             break;
         }
     }
-    if (iOn < 0) lancar(3144);
+    if (iOn < 0) lancar(erro::SintaxeUpdate);
     int fimOn = static_cast<int>(alvo.size());
     profundidade = 0;
     for (int i = iOn + 1; i < static_cast<int>(alvo.size()); ++i) {
@@ -551,7 +581,7 @@ void passoDelete(Toks& v) {
             iFrom = i;
             break;
         }
-    if (iFrom < 0) lancar(3128);
+    if (iFrom < 0) lancar(erro::SintaxeDelete);
     QString qualificador;
     if (ehNome(v[a])) qualificador = v[a].s;
     const RefTabela tabela = lerTabela(v, prox(v, iFrom + 1));
@@ -658,11 +688,12 @@ void mapearDefinicao(Toks& v, int de, int ate) {
 void passoCreateTable(Toks& v) {
     int i = 0;
     while (i < static_cast<int>(v.size()) && !simb(v[i], "(")) ++i;
-    if (i >= static_cast<int>(v.size())) lancar(3290);
+    if (i >= static_cast<int>(v.size())) lancar(erro::SintaxeCreateTable);
     const int f = fecha(v, i);
     auto ps = partes(v, i + 1, f);
     for (int k = static_cast<int>(ps.size()) - 1; k >= 0; --k) {
-        if (prox(v, ps[k].first) >= ps[k].second) lancar(3290);  // empty column list or ",,"
+        if (prox(v, ps[k].first) >= ps[k].second)
+            lancar(erro::SintaxeCreateTable);  // empty column list or ",,"
         mapearDefinicao(v, ps[k].first, ps[k].second);
     }
 }
@@ -690,19 +721,19 @@ void lerIndice(const Toks& v, Reescrita& r) {
         i = prox(v, i + 1);
     }
     i = prox(v, i + 1);  // past INDEX
-    if (i >= static_cast<int>(v.size()) || !ehNome(v[i])) lancar(3290);
+    if (i >= static_cast<int>(v.size()) || !ehNome(v[i])) lancar(erro::SintaxeCreateTable);
     r.indice.Name = v[i].s;
     i = prox(v, i + 1);
-    if (i >= static_cast<int>(v.size()) || !eh(v[i], "ON")) lancar(3290);
+    if (i >= static_cast<int>(v.size()) || !eh(v[i], "ON")) lancar(erro::SintaxeCreateTable);
     const RefTabela t = lerTabela(v, prox(v, i + 1));
-    if (t.nome.isEmpty() || t.esquema != "main") lancar(3290);
+    if (t.nome.isEmpty() || t.esquema != "main") lancar(erro::SintaxeCreateTable);
     r.indiceTabela = t.nome;
     i = prox(v, t.fim + 1);
-    if (i >= static_cast<int>(v.size()) || !simb(v[i], "(")) lancar(3290);
+    if (i >= static_cast<int>(v.size()) || !simb(v[i], "(")) lancar(erro::SintaxeCreateTable);
     const int f = fecha(v, i);
     for (auto [de, ate] : partes(v, i + 1, f)) {
         const int c = prox(v, de);
-        if (c >= ate || !ehNome(v[c])) lancar(3290);
+        if (c >= ate || !ehNome(v[c])) lancar(erro::SintaxeCreateTable);
         const int d = prox(v, c + 1);
         const bool desc = d < ate && eh(v[d], "DESC");
         r.indice.Fields << (desc ? "-" : "") + v[c].s;
@@ -717,10 +748,77 @@ void lerIndice(const Toks& v, Reescrita& r) {
     r.tipo = Reescrita::Tipo::CriarIndice;
 }
 
+// ---------- server target ----------
+
+// The words and symbols of the desktop dialect (or the wrapper's) that PostgreSQL spells otherwise.
+void passoServidor(Toks& v, Dialeto dialeto) {
+    const bool desktop = dialeto == Dialeto::Desktop;
+    const int n = static_cast<int>(v.size());
+    for (int i = 0; i < n; ++i) {
+        Tok& t = v[i];
+        if (t.t == TT::Data) {
+            t = {TT::Simbolo, QStringLiteral("TIMESTAMP '") +
+                                  dataHoraDeSerial(*serialDeLiteralData(t.s))
+                                      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                                  QLatin1Char('\'')};
+        } else if (t.t == TT::Simbolo) {
+            if (desktop && t.s == "&") t.s = QStringLiteral("||");
+            if (desktop && t.s == "!") t.s = QStringLiteral(".");  // [T]![C]
+        } else if (t.t == TT::Palavra) {
+            const int abre = prox(v, i + 1);
+            const bool chamada = abre < n && simb(v[abre], "(");
+            const int fecha = chamada ? prox(v, abre + 1) : n;
+            const bool vazia = fecha < n && simb(v[fecha], ")");
+            // Bits are smallint 0/1 on the server.
+            if (eh(t, "TRUE")) {
+                t = {TT::Numero, QStringLiteral("1")};
+            } else if (eh(t, "FALSE")) {
+                t = {TT::Numero, QStringLiteral("0")};
+            } else if ((eh(t, "GETDATE") || eh(t, "NOW")) && vazia) {
+                t = palavra(QStringLiteral("LOCALTIMESTAMP(0)"));
+                for (int k = i + 1; k <= fecha; ++k) v[k] = {TT::Espaco, QString()};
+            } else if (desktop && eh(t, "DATE") && vazia) {
+                t = palavra(QStringLiteral("CURRENT_DATE"));
+                for (int k = i + 1; k <= fecha; ++k) v[k] = {TT::Espaco, QString()};
+            } else if (chamada && eh(t, "UCASE")) {
+                t.s = QStringLiteral("UPPER");
+            } else if (chamada && eh(t, "LCASE")) {
+                t.s = QStringLiteral("LOWER");
+            } else if (chamada && eh(t, "LEN")) {
+                t.s = QStringLiteral("LENGTH");
+            } else if (desktop && chamada && eh(t, "MID")) {
+                t.s = QStringLiteral("SUBSTR");
+            } else if (eh(t, "DISTINCTROW")) {
+                t.s = QStringLiteral("DISTINCT");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 QString citar(const QString& nome) {
     return "\"" + QString(nome).replace('"', "\"\"") + "\"";
+}
+
+bool ehNomeSimples(const QString& nome) {
+    static const QRegularExpression forma(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*$)"));
+    return forma.match(nome).hasMatch();
+}
+
+QString nomeServidor(const QString& nome) {
+    if (ehNomeSimples(nome)) return nome;
+    return QLatin1Char('"') + QString(nome).toLower().replace('"', QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString reescreverParaServidor(const QString& sql, Dialeto dialeto) {
+    Toks v = tokenizar(sql.trimmed(), {Alvo::Servidor, dialeto});
+    // One statement: a trailing ";" goes (the server refuses several statements in one call).
+    while (!v.empty() && (v.back().t == TT::Espaco || simb(v.back(), ";"))) v.pop_back();
+    passoServidor(v, dialeto);
+    passoTop(v);
+    passoIsNull(v, dialeto);
+    return juntar(v, Alvo::Servidor);
 }
 
 std::optional<double> serialDeLiteralData(const QString& texto) {
@@ -782,7 +880,7 @@ Reescrita reescrever(const QString& sql, const ContextoReescrita& ctx) {
     Toks v = tokenizar(sql);
     conferirUmaInstrucao(v);
     const int p = prox(v, 0);
-    if (p >= static_cast<int>(v.size())) lancar(3129);
+    if (p >= static_cast<int>(v.size())) lancar(erro::InstrucaoInvalida);
     v.erase(v.begin(), v.begin() + p);
     const Tok primeiro = v[0];
 
@@ -807,7 +905,7 @@ Reescrita reescrever(const QString& sql, const ContextoReescrita& ctx) {
             // DROP INDEX n ON t
             const int n = prox(v, a + 1);
             const int on = n < static_cast<int>(v.size()) ? prox(v, n + 1) : n;
-            if (on >= static_cast<int>(v.size()) || !eh(v[on], "ON")) lancar(3290);
+            if (on >= static_cast<int>(v.size()) || !eh(v[on], "ON")) lancar(erro::SintaxeCreateTable);
             const RefTabela t = lerTabela(v, prox(v, on + 1));
             r.tipo = Reescrita::Tipo::ApagarIndice;
             r.indice.Name = v[n].s;

@@ -1,8 +1,9 @@
 #pragma once
-// Token-level rewriter from the desktop dialect to SQLite (inner piece of deskdb).
+// Token-level rewriter from the desktop dialect to SQLite (inner piece of deskdb) and, with the
+// same tokens and passes, to PostgreSQL for the server engine.
 //
 // It knows strings ('...' and "..."), [bracketed names] and #dates#, so nothing inside them is
-// touched. One statement per text: anything but blanks after the first ";" is error 3142.
+// touched. One statement per text: for SQLite anything but blanks after the first ";" is error 3142.
 
 #include "db/deskdb.h"
 
@@ -13,6 +14,11 @@
 #include <optional>
 
 namespace tarvo::deskdb {
+
+// The engine a rewritten statement is for.
+enum class Alvo { Sqlite, Servidor };
+// The dialect of a text for the server: the desktop's (Jet) or the server wrapper's (T-SQL).
+enum class Dialeto { Desktop, Passagem };
 
 struct ContextoReescrita {
     // Attaches an external file named in the statement and returns the schema name to use.
@@ -47,5 +53,16 @@ QString mapearTipoDdl(const QString& tipo, int tamanho, bool* contador);
 
 // Quotes an identifier for SQLite ("x" with doubled quotes).
 QString citar(const QString& nome);
+
+// The statement for PostgreSQL: brackets become the server's names, TOP n a LIMIT, ISNULL(x) a
+// test (desktop) or COALESCE (wrapper), TRUE/FALSE the 1/0 of smallint bits, #dates# timestamps,
+// "&" concatenation, [T]![C] a qualified name and the desktop's functions the server's. A
+// trailing ";" goes. Text the server would refuse anyway is passed on for it to refuse.
+QString reescreverParaServidor(const QString& sql, Dialeto dialeto);
+
+bool ehNomeSimples(const QString& nome);
+// A bracketed or double-quoted name as PostgreSQL sees the schema's names: a plain name stays
+// unquoted (the server folds it as it folded the schema's), any other is quoted in lower case.
+QString nomeServidor(const QString& nome);
 
 }  // namespace tarvo::deskdb

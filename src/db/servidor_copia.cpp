@@ -21,6 +21,7 @@
 #include "db/servidor_pg_interno.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <charconv>
 #include <cmath>
@@ -137,7 +138,7 @@ QString arquivoPermitido(const QString& dado) {
         arquivo = fLocalizarArquivo(pastas().vPastaSistema, arquivo);
     else if (!QFileInfo::exists(arquivo))
         arquivo = fLocalizarArquivo(QFileInfo(arquivo).absolutePath(), QFileInfo(arquivo).fileName());
-    if (!deskdb::caminhoPermitido(arquivo)) deskdb::lancar(3033, QFileInfo(arquivo).fileName());
+    if (!deskdb::caminhoPermitido(arquivo)) deskdb::lancar(erro::SemPermissao, QFileInfo(arquivo).fileName());
     if (!QFileInfo(arquivo).isFile()) deskdb::lancar(erro::ArquivoNaoEncontrado, dado);
     return arquivo;
 }
@@ -487,41 +488,23 @@ class ServidorPg::LeitorLinhas {
     LeitorLinhas(deskdb::Database& banco, const QString& consulta) : c_(banco.conexao()), sql_(consulta) {
         if (!c_) deskdb::lancar(erro::ObjetoInvalido);
         deskdb::Conexao& c = *c_;
-        try {
-            deskdb::ContextoReescrita ctx;
-            ctx.anexar = [&c](const QString& arquivo, const QString& senha) {
-                return c.anexar(arquivo, senha);
-            };
-            ctx.ehData = [&c](const QString& esquema, const QString& tabela, const QString& coluna) {
-                for (const auto& ic : c.colunas(tabela, esquema))
-                    if (ic.nome.compare(coluna, Qt::CaseInsensitive) == 0)
-                        return ic.tipo == deskdb::TipoCampo::Date;
-                return false;
-            };
-            ctx.colunas = [&c](const QString& esquema, const QString& tabela) {
-                QStringList r;
-                for (const auto& ic : c.colunas(tabela, esquema)) r << ic.nome;
-                return r;
-            };
-            const deskdb::Reescrita r = deskdb::reescrever(consulta, ctx);
-            if (r.tipo != deskdb::Reescrita::Tipo::Comum || !r.retornaLinhas)
-                throw DbError(
-                    erro::OperacaoNaoPermitida,
-                    QStringLiteral("A origem da cópia para o servidor deve ser uma consulta (SELECT)."));
-            c.sincronizarTransacao();
-            const QByteArray texto = r.sql.toUtf8();
-            const int rc =
-                sqlite3_prepare_v2(c.db, texto.constData(), static_cast<int>(texto.size()), &st_, nullptr);
-            if (rc != SQLITE_OK) throw deskdb::erroSqlite(c.db, rc, consulta);
-            for (int i = 0; i < sqlite3_column_count(st_); ++i) {
-                const char* d = sqlite3_column_decltype(st_, i);
-                conhecidos_.push_back(d != nullptr);
-                tipos_.push_back(d ? deskdb::tipoDeDeclarado(QString::fromUtf8(d)) : deskdb::TipoCampo::Text);
-            }
-        } catch (...) {
-            liberar();
-            throw;
+        auto falhou = qScopeGuard([this] { liberar(); });
+        const deskdb::Reescrita r = deskdb::reescrever(consulta, deskdb::contextoReescrita(c));
+        if (r.tipo != deskdb::Reescrita::Tipo::Comum || !r.retornaLinhas)
+            throw DbError(
+                erro::OperacaoNaoPermitida,
+                QStringLiteral("A origem da cópia para o servidor deve ser uma consulta (SELECT)."));
+        c.sincronizarTransacao();
+        const QByteArray texto = r.sql.toUtf8();
+        const int rc =
+            sqlite3_prepare_v2(c.db, texto.constData(), static_cast<int>(texto.size()), &st_, nullptr);
+        if (rc != SQLITE_OK) throw deskdb::erroSqlite(c.db, rc, consulta);
+        for (int i = 0; i < sqlite3_column_count(st_); ++i) {
+            const char* d = sqlite3_column_decltype(st_, i);
+            conhecidos_.push_back(d != nullptr);
+            tipos_.push_back(d ? deskdb::tipoDeDeclarado(QString::fromUtf8(d)) : deskdb::TipoCampo::Text);
         }
+        falhou.dismiss();
     }
     ~LeitorLinhas() { liberar(); }
     LeitorLinhas(const LeitorLinhas&) = delete;
@@ -568,20 +551,10 @@ int ServidorPg::copiarLinhas(const QString& tabela, const QStringList& colunas, 
                           .arg(colunas.size()));
     sincronizarTransacao();
     definirTempoLimite(vTimeOut);
-    const bool protegido = nivel_ > 0;
-    if (protegido) PQclear(PQexec(con_, "SAVEPOINT tarvo_comando"));
-    const auto terminar = [&](bool ok) {
-        if (protegido && conectado())
-            PQclear(
-                PQexec(con_, ok ? "RELEASE SAVEPOINT tarvo_comando"
-                                : "ROLLBACK TO SAVEPOINT tarvo_comando; RELEASE SAVEPOINT tarvo_comando"));
-    };
+    PontoSalvamento ponto(con_, "tarvo_comando", nivel_ > 0);
     Resultado r;
     r.r.reset(PQexec(con_, sql.toUtf8().constData()));
-    if (PQresultStatus(r.r.get()) != PGRES_COPY_IN) {
-        terminar(false);
-        falhar(r, Rota::Desktop, sql);
-    }
+    if (PQresultStatus(r.r.get()) != PGRES_COPY_IN) falhar(r, Rota::Desktop, sql);
     r.r.reset();
 
     int linhas = 0;
@@ -592,24 +565,22 @@ int ServidorPg::copiarLinhas(const QString& tabela, const QStringList& colunas, 
             throw DbError(kErroConexaoPerdida, QString::fromUtf8(PQerrorMessage(con_)).trimmed());
         bloco.clear();
     };
-    try {
-        while (leitor.proximo()) {
-            for (int k = 0; k < colunas.size(); ++k) {
-                if (k) bloco += '\t';
-                escreverCopia(bloco, leitor.valor(k), tipos[k], bits[k] || leitor.ehBit(k));
-            }
-            bloco += '\n';
-            ++linhas;
-            if (bloco.size() >= (1 << 18)) enviar();
-        }
-        enviar();
-    } catch (...) {
-        // The server takes nothing of an interrupted copy.
+    // The server takes nothing of an interrupted copy.
+    auto interromper = qScopeGuard([this] {
         PQputCopyEnd(con_, "copia interrompida");
         while (PGresult* x = PQgetResult(con_)) PQclear(x);
-        terminar(false);
-        throw;
+    });
+    while (leitor.proximo()) {
+        for (int k = 0; k < colunas.size(); ++k) {
+            if (k) bloco += '\t';
+            escreverCopia(bloco, leitor.valor(k), tipos[k], bits[k] || leitor.ehBit(k));
+        }
+        bloco += '\n';
+        ++linhas;
+        if (bloco.size() >= (1 << 18)) enviar();
     }
+    enviar();
+    interromper.dismiss();
     PQputCopyEnd(con_, nullptr);
     Resultado falha;
     while (PGresult* x = PQgetResult(con_)) {
@@ -618,8 +589,8 @@ int ServidorPg::copiarLinhas(const QString& tabela, const QStringList& colunas, 
         else
             PQclear(x);
     }
-    terminar(!falha.r);
     if (falha.r) falhar(falha, Rota::Desktop, sql);
+    ponto.confirmar();
     return linhas;
 }
 
@@ -710,14 +681,13 @@ QString ServidorPg::trazerTabelaPacote(const ReferenciaPacote& ref, int vTimeOut
     }
     rodar("CREATE TEMPORARY TABLE " + nome + " (" + definicoes.join(QStringLiteral(", ")) + ")", {}, vTimeOut,
           Rota::Desktop, false);
-    try {
+    auto descartar = qScopeGuard([&] { descartarTemporaria(nome); });
+    {
         LeitorLinhas leitor(*banco,
                             "SELECT " + selecao.join(QStringLiteral(", ")) + " FROM [" + def.Name + "]");
         copiarLinhas(nome, colunas, tipos, bits, leitor, vTimeOut);
-    } catch (...) {
-        descartarTemporaria(nome);
-        throw;
     }
+    descartar.dismiss();
     return nome;
 }
 
@@ -740,47 +710,33 @@ int ServidorPg::executarDesktop(const QString& sql, const deskdb::Parametros& pa
                                          "servidor.")
                               .arg(ref.tabela));
     std::vector<QString> temporarias;
-    const auto descartar = [&] {
+    const auto descartar = qScopeGuard([&] {
         for (const QString& t : temporarias) descartarTemporaria(t);
-    };
-    try {
-        QString texto = sql;
-        for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
-            temporarias.push_back(trazerTabelaPacote(*it, vTimeOut));
-            texto.replace(it->inicio, it->fim - it->inicio,
-                          temporarias.back() + " AS " + (it->apelido.isEmpty() ? it->tabela : it->apelido));
-        }
-        const int n = executar(traduzirDesktop(texto), parametros, vTimeOut, Rota::Desktop);
-        descartar();
-        return n;
-    } catch (...) {
-        descartar();
-        throw;
+    });
+    QString texto = sql;
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
+        temporarias.push_back(trazerTabelaPacote(*it, vTimeOut));
+        texto.replace(it->inicio, it->fim - it->inicio,
+                      temporarias.back() + " AS " + (it->apelido.isEmpty() ? it->tabela : it->apelido));
     }
+    return executar(traduzirDesktop(texto), parametros, vTimeOut, Rota::Desktop);
 }
 
 int ServidorPg::copiarParaPacote(const CopiaParaPacote& copia, const deskdb::Parametros& parametros,
                                  int vTimeOut) {
     const std::vector<ReferenciaPacote> refs = lerReferenciasPacote(copia.resto);
     std::vector<QString> temporarias;
-    const auto descartar = [&] {
+    const auto descartar = qScopeGuard([&] {
         for (const QString& t : temporarias) descartarTemporaria(t);
-    };
-    try {
-        QString resto = copia.resto;
-        for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
-            temporarias.push_back(trazerTabelaPacote(*it, vTimeOut));
-            resto.replace(it->inicio, it->fim - it->inicio,
-                          temporarias.back() + " AS " + (it->apelido.isEmpty() ? it->tabela : it->apelido));
-        }
-        const int n = despejarNoPacote(traduzirDesktop("SELECT " + copia.lista + " FROM " + resto), copia,
-                                       parametros, vTimeOut);
-        descartar();
-        return n;
-    } catch (...) {
-        descartar();
-        throw;
+    });
+    QString resto = copia.resto;
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
+        temporarias.push_back(trazerTabelaPacote(*it, vTimeOut));
+        resto.replace(it->inicio, it->fim - it->inicio,
+                      temporarias.back() + " AS " + (it->apelido.isEmpty() ? it->tabela : it->apelido));
     }
+    return despejarNoPacote(traduzirDesktop("SELECT " + copia.lista + " FROM " + resto), copia, parametros,
+                            vTimeOut);
 }
 
 int ServidorPg::despejarNoPacote(const QString& consulta, const CopiaParaPacote& copia,
@@ -808,21 +764,12 @@ int ServidorPg::despejarNoPacote(const QString& consulta, const CopiaParaPacote&
         throw DbError(erro::PoucosParametros, descricaoErro(erro::PoucosParametros));
 
     // The result's columns and the parameters' types, before any row is read.
-    const bool protegido = nivel_ > 0;
-    if (protegido) PQclear(PQexec(con_, "SAVEPOINT tarvo_copia"));
-    const auto terminar = [&](bool ok) {
-        if (protegido && conectado())
-            PQclear(PQexec(con_, ok ? "RELEASE SAVEPOINT tarvo_copia"
-                                    : "ROLLBACK TO SAVEPOINT tarvo_copia; RELEASE SAVEPOINT tarvo_copia"));
-    };
+    PontoSalvamento pontoServidor(con_, "tarvo_copia", nivel_ > 0);
     Resultado descricao;
     descricao.r.reset(PQprepare(con_, "", texto.constData(), 0, nullptr));
     if (PQresultStatus(descricao.r.get()) == PGRES_COMMAND_OK)
         descricao.r.reset(PQdescribePrepared(con_, ""));
-    if (PQresultStatus(descricao.r.get()) != PGRES_COMMAND_OK) {
-        terminar(false);
-        falhar(descricao, Rota::Desktop, consulta);
-    }
+    if (PQresultStatus(descricao.r.get()) != PGRES_COMMAND_OK) falhar(descricao, Rota::Desktop, consulta);
     PGresult* d = descricao.r.get();
     struct Coluna {
         QString nome;
@@ -835,123 +782,110 @@ int ServidorPg::despejarNoPacote(const QString& consulta, const CopiaParaPacote&
     std::vector<Coluna> colunas(PQnfields(d));
     QStringList vistos;
     std::optional<ValoresParametros> v;
-    try {
-        for (int k = 0; k < static_cast<int>(colunas.size()); ++k) {
-            Coluna& col = colunas[k];
-            col.nome = nomeNoPacote(QString::fromUtf8(PQfname(d, k)));
-            // Repeated names get a "1", as the desktop engine names them.
-            while (vistos.contains(col.nome, Qt::CaseInsensitive)) col.nome += '1';
-            vistos << col.nome;
-            col.tipo = PQftype(d, k);
-            col.modificador = PQfmod(d, k);
-            if (col.tipo == kInt2 && PQftable(d, k) != InvalidOid)
-                col.bit = colunasBit(PQftable(d, k)).contains(PQftablecol(d, k));
-            col.alvo = tipoPacote(col.tipo, col.modificador, col.bit, &col.tamanho);
-        }
-        v.emplace(parametros, esperados,
-                  [d](int i) -> Oid { return i < PQnparams(d) ? PQparamtype(d, i) : 0; });
-    } catch (...) {
-        terminar(false);
-        throw;
+    for (int k = 0; k < static_cast<int>(colunas.size()); ++k) {
+        Coluna& col = colunas[k];
+        col.nome = nomeNoPacote(QString::fromUtf8(PQfname(d, k)));
+        // Repeated names get a "1", as the desktop engine names them.
+        while (vistos.contains(col.nome, Qt::CaseInsensitive)) col.nome += '1';
+        vistos << col.nome;
+        col.tipo = PQftype(d, k);
+        col.modificador = PQfmod(d, k);
+        if (col.tipo == kInt2 && PQftable(d, k) != InvalidOid)
+            col.bit = colunasBit(PQftable(d, k)).contains(PQftablecol(d, k));
+        col.alvo = tipoPacote(col.tipo, col.modificador, col.bit, &col.tamanho);
     }
+    v.emplace(parametros, esperados, [d](int i) -> Oid { return i < PQnparams(d) ? PQparamtype(d, i) : 0; });
 
     // The package's table: created when absent, else its columns are matched by name.
     c.sincronizarTransacao();
-    sqlite3_exec(c.db, "SAVEPOINT tarvo_copia", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insercao = nullptr;
+    deskdb::PontoSalvamento pontoPacote(c.db, "tarvo_copia");
+    const auto esquemaMudou = qScopeGuard([&c] { c.invalidarEsquema(); });
     bool enviando = false;
+    const auto pararEnvio = qScopeGuard([&] {
+        if (!enviando) return;
+        // Stop the server's rows and take what is still on the wire.
+        if (PGcancel* cancelar = PQgetCancel(con_)) {
+            char erro[256];
+            PQcancel(cancelar, erro, sizeof erro);
+            PQfreeCancel(cancelar);
+        }
+        while (PGresult* x = PQgetResult(con_)) PQclear(x);
+    });
+    deskdb::Comando insercao;
     int linhas = 0;
-    try {
-        QString tabela = c.nomeTabela(copia.tabela);
-        if (tabela.isEmpty()) {
-            QStringList definicoes;
-            for (const Coluna& col : colunas)
-                definicoes << deskdb::citar(col.nome) + ' ' + deskdb::tipoDeclarado(col.alvo, col.tamanho);
-            const QByteArray criar = ("CREATE TABLE " + deskdb::citar(copia.tabela) + " (" +
-                                      definicoes.join(QStringLiteral(", ")) + ")")
-                                         .toUtf8();
-            const int rc = sqlite3_exec(c.db, criar.constData(), nullptr, nullptr, nullptr);
-            c.invalidarEsquema();
-            if (rc != SQLITE_OK) throw deskdb::erroSqlite(c.db, rc, copia.tabela);
-            tabela = copia.tabela;
-        } else {
-            const std::vector<deskdb::InfoColuna>& existentes = c.colunas(tabela);
-            for (Coluna& col : colunas) {
-                auto it =
-                    std::find_if(existentes.begin(), existentes.end(), [&](const deskdb::InfoColuna& ic) {
-                        return ic.nome.compare(col.nome, Qt::CaseInsensitive) == 0;
-                    });
-                if (it == existentes.end()) deskdb::lancar(erro::ItemNaoEncontrado, col.nome);
-                col.nome = it->nome;
-                col.alvo = it->tipo;
-            }
-        }
-        QStringList nomes, marcas;
-        for (const Coluna& col : colunas) {
-            nomes << deskdb::citar(col.nome);
-            marcas << QStringLiteral("?");
-        }
-        const QByteArray inserir =
-            ("INSERT INTO " + deskdb::citar(tabela) + " (" + nomes.join(QStringLiteral(", ")) + ") VALUES (" +
-             marcas.join(QStringLiteral(", ")) + ")")
-                .toUtf8();
-        int rc = sqlite3_prepare_v2(c.db, inserir.constData(), static_cast<int>(inserir.size()), &insercao,
-                                    nullptr);
+    QString tabela = c.nomeTabela(copia.tabela);
+    if (tabela.isEmpty()) {
+        QStringList definicoes;
+        for (const Coluna& col : colunas)
+            definicoes << deskdb::citar(col.nome) + ' ' + deskdb::tipoDeclarado(col.alvo, col.tamanho);
+        const QByteArray criar = ("CREATE TABLE " + deskdb::citar(copia.tabela) + " (" +
+                                  definicoes.join(QStringLiteral(", ")) + ")")
+                                     .toUtf8();
+        const int rc = sqlite3_exec(c.db, criar.constData(), nullptr, nullptr, nullptr);
+        c.invalidarEsquema();
         if (rc != SQLITE_OK) throw deskdb::erroSqlite(c.db, rc, copia.tabela);
-
-        // The rows, one at a time (single-row mode): nothing but the current row is held.
-        if (!PQsendQueryParams(con_, texto.constData(), esperados, nullptr, v->valores.data(),
-                               v->tamanhos.data(), v->formatos.data(), 0)) {
-            Resultado r;
-            falhar(r, Rota::Desktop, consulta);
+        tabela = copia.tabela;
+    } else {
+        const std::vector<deskdb::InfoColuna>& existentes = c.colunas(tabela);
+        for (Coluna& col : colunas) {
+            auto it = std::find_if(existentes.begin(), existentes.end(), [&](const deskdb::InfoColuna& ic) {
+                return ic.nome.compare(col.nome, Qt::CaseInsensitive) == 0;
+            });
+            if (it == existentes.end()) deskdb::lancar(erro::ItemNaoEncontrado, col.nome);
+            col.nome = it->nome;
+            col.alvo = it->tipo;
         }
-        enviando = true;
-        PQsetSingleRowMode(con_);
-        Resultado falha;
-        while (PGresult* x = PQgetResult(con_)) {
-            std::unique_ptr<PGresult, LiberaResultado> linha(x);
-            const ExecStatusType status = PQresultStatus(x);
-            if (status == PGRES_TUPLES_OK) continue;
-            if (status != PGRES_SINGLE_TUPLE) {
-                if (!falha.r) falha.r = std::move(linha);
-                continue;
-            }
-            if (falha.r) continue;
-            for (int k = 0; k < static_cast<int>(colunas.size()); ++k) {
-                if (PQgetisnull(x, 0, k))
-                    sqlite3_bind_null(insercao, k + 1);
-                else
-                    vincularDoServidor(insercao, k + 1, PQgetvalue(x, 0, k), PQgetlength(x, 0, k),
-                                       colunas[k].tipo, colunas[k].alvo);
-            }
-            rc = sqlite3_step(insercao);
-            sqlite3_reset(insercao);
-            if (rc != SQLITE_DONE) throw deskdb::erroSqlite(c.db, rc, copia.tabela);
-            ++linhas;
-        }
-        enviando = false;
-        if (falha.r) falhar(falha, Rota::Desktop, consulta);
-        sqlite3_finalize(insercao);
-        insercao = nullptr;
-        sqlite3_exec(c.db, "RELEASE tarvo_copia", nullptr, nullptr, nullptr);
-        c.invalidarEsquema();
-    } catch (...) {
-        if (enviando) {
-            // Stop the server's rows and take what is still on the wire.
-            if (PGcancel* cancelar = PQgetCancel(con_)) {
-                char erro[256];
-                PQcancel(cancelar, erro, sizeof erro);
-                PQfreeCancel(cancelar);
-            }
-            while (PGresult* x = PQgetResult(con_)) PQclear(x);
-        }
-        if (insercao) sqlite3_finalize(insercao);
-        sqlite3_exec(c.db, "ROLLBACK TO tarvo_copia; RELEASE tarvo_copia", nullptr, nullptr, nullptr);
-        c.invalidarEsquema();
-        terminar(false);
-        throw;
     }
-    terminar(true);
+    QStringList nomes, marcas;
+    for (const Coluna& col : colunas) {
+        nomes << deskdb::citar(col.nome);
+        marcas << QStringLiteral("?");
+    }
+    const QByteArray inserir =
+        ("INSERT INTO " + deskdb::citar(tabela) + " (" + nomes.join(QStringLiteral(", ")) + ") VALUES (" +
+         marcas.join(QStringLiteral(", ")) + ")")
+            .toUtf8();
+    sqlite3_stmt* preparada = nullptr;
+    int rc =
+        sqlite3_prepare_v2(c.db, inserir.constData(), static_cast<int>(inserir.size()), &preparada, nullptr);
+    insercao = deskdb::Comando(preparada, true);
+    if (rc != SQLITE_OK) throw deskdb::erroSqlite(c.db, rc, copia.tabela);
+
+    // The rows, one at a time (single-row mode): nothing but the current row is held.
+    if (!PQsendQueryParams(con_, texto.constData(), esperados, nullptr, v->valores.data(), v->tamanhos.data(),
+                           v->formatos.data(), 0)) {
+        Resultado r;
+        falhar(r, Rota::Desktop, consulta);
+    }
+    enviando = true;
+    PQsetSingleRowMode(con_);
+    Resultado falha;
+    while (PGresult* x = PQgetResult(con_)) {
+        std::unique_ptr<PGresult, LiberaResultado> linha(x);
+        const ExecStatusType status = PQresultStatus(x);
+        if (status == PGRES_TUPLES_OK) continue;
+        if (status != PGRES_SINGLE_TUPLE) {
+            if (!falha.r) falha.r = std::move(linha);
+            continue;
+        }
+        if (falha.r) continue;
+        for (int k = 0; k < static_cast<int>(colunas.size()); ++k) {
+            if (PQgetisnull(x, 0, k))
+                sqlite3_bind_null(insercao, k + 1);
+            else
+                vincularDoServidor(insercao, k + 1, PQgetvalue(x, 0, k), PQgetlength(x, 0, k),
+                                   colunas[k].tipo, colunas[k].alvo);
+        }
+        rc = sqlite3_step(insercao);
+        sqlite3_reset(insercao);
+        if (rc != SQLITE_DONE) throw deskdb::erroSqlite(c.db, rc, copia.tabela);
+        ++linhas;
+    }
+    enviando = false;
+    if (falha.r) falhar(falha, Rota::Desktop, consulta);
+    insercao = deskdb::Comando();
+    pontoPacote.confirmar();
+    pontoServidor.confirmar();
     return linhas;
 }
 

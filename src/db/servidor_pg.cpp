@@ -27,16 +27,6 @@ namespace tarvo::servidor {
 
 namespace interno {
 
-bool ehNomeSimples(const QString& nome) {
-    static const QRegularExpression forma(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*$)"));
-    return forma.match(nome).hasMatch();
-}
-
-QString nomeServidor(const QString& nome) {
-    if (ehNomeSimples(nome)) return nome;
-    return QLatin1Char('"') + QString(nome).toLower().replace('"', QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 QString semColchetes(QString nome) {
     nome = nome.trimmed();
     if (nome.startsWith('[') && nome.endsWith(']')) nome = nome.mid(1, nome.size() - 2);
@@ -50,213 +40,6 @@ using namespace interno;
 namespace {
 
 const QString kOrigem = QStringLiteral("ODBC.QueryDef");
-
-bool ehLetraNome(QChar c) {
-    return c.isLetterOrNumber() || c == '_' || c == '$';
-}
-
-QString literalTimestamp(double serial) {
-    return QStringLiteral("TIMESTAMP '") +
-           dataHoraDeSerial(serial).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
-}
-
-// Position after the next non-blank character when it is `c`, else -1.
-int depoisDe(const QString& t, int i, QChar c) {
-    while (i < t.size() && t[i].isSpace()) ++i;
-    return i < t.size() && t[i] == c ? i + 1 : -1;
-}
-
-// The token walker shared by both routes. Literals, quoted names and comments are copied as they
-// are (or re-quoted), so nothing inside them is ever rewritten.
-QString traduzir(const QString& t, bool desktop) {
-    QString saida;
-    saida.reserve(t.size() + 16);
-    std::vector<int> isNull;  // depths of the parentheses opened by a desktop ISNULL(
-    int profundidade = 0;
-    QString limite;  // TOP n of the outer SELECT, written as LIMIT at the end
-    QString palavraAnterior;
-    int i = 0;
-    const int n = t.size();
-    while (i < n) {
-        const QChar c = t[i];
-        if (c == '\'') {
-            int j = i + 1;
-            while (j < n) {
-                if (t[j] == '\'') {
-                    if (j + 1 < n && t[j + 1] == '\'') {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            saida += t.mid(i, j + 1 - i);
-            i = j + 1;
-            continue;
-        }
-        if (c == '"') {
-            int j = i + 1;
-            QString conteudo;
-            while (j < n) {
-                if (t[j] == '"') {
-                    if (j + 1 < n && t[j + 1] == '"') {
-                        conteudo += '"';
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                conteudo += t[j++];
-            }
-            // The desktop dialect writes strings in double quotes; the server's dialect names.
-            if (desktop)
-                saida += QLatin1Char('\'') + QString(conteudo).replace('\'', QStringLiteral("''")) +
-                         QLatin1Char('\'');
-            else
-                saida += nomeServidor(conteudo);
-            i = j + 1;
-            continue;
-        }
-        if (c == '[') {
-            const int j = t.indexOf(']', i + 1);
-            const int fim = j < 0 ? n : j;
-            saida += nomeServidor(t.mid(i + 1, fim - i - 1));
-            i = fim + 1;
-            continue;
-        }
-        if (c == '-' && i + 1 < n && t[i + 1] == '-') {
-            const int j = t.indexOf('\n', i);
-            const int fim = j < 0 ? n : j;
-            saida += t.mid(i, fim - i);
-            i = fim;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && t[i + 1] == '*') {
-            const int j = t.indexOf(QStringLiteral("*/"), i + 2);
-            const int fim = j < 0 ? n : j + 2;
-            saida += t.mid(i, fim - i);
-            i = fim;
-            continue;
-        }
-        if (desktop && c == '#') {
-            const int j = t.indexOf('#', i + 1);
-            if (j > i) {
-                if (const auto serial = deskdb::serialDeLiteralData(t.mid(i + 1, j - i - 1))) {
-                    saida += literalTimestamp(*serial);
-                    i = j + 1;
-                    continue;
-                }
-            }
-            saida += c;
-            ++i;
-            continue;
-        }
-        if (desktop && c == '&') {
-            saida += QStringLiteral("||");
-            ++i;
-            continue;
-        }
-        if (desktop && c == '!' && (i + 1 >= n || t[i + 1] != '=')) {
-            saida += '.';  // [T]![C]
-            ++i;
-            continue;
-        }
-        if (c == '(') {
-            ++profundidade;
-            saida += c;
-            ++i;
-            continue;
-        }
-        if (c == ')') {
-            if (!isNull.empty() && isNull.back() == profundidade) {
-                isNull.pop_back();
-                saida += QStringLiteral(") IS NULL)");
-            } else {
-                saida += c;
-            }
-            --profundidade;
-            ++i;
-            continue;
-        }
-        if (c.isLetter() || c == '_' || c == '@') {
-            int j = i;
-            while (j < n && (ehLetraNome(t[j]) || t[j] == '@')) ++j;
-            const QString palavra = t.mid(i, j - i);
-            const QString maiuscula = palavra.toUpper();
-            const int abre = depoisDe(t, j, '(');
-            if ((maiuscula == QLatin1String("TRUE") || maiuscula == QLatin1String("FALSE"))) {
-                // Bits are smallint 0/1 on the server.
-                saida += maiuscula == QLatin1String("TRUE") ? QLatin1Char('1') : QLatin1Char('0');
-            } else if (maiuscula == QLatin1String("ISNULL") && abre > 0) {
-                if (desktop) {
-                    ++profundidade;
-                    isNull.push_back(profundidade);
-                    saida += QStringLiteral("((");
-                } else {
-                    ++profundidade;
-                    saida += QStringLiteral("COALESCE(");
-                }
-                j = abre;
-            } else if ((maiuscula == QLatin1String("GETDATE") || maiuscula == QLatin1String("NOW")) &&
-                       abre > 0 && depoisDe(t, abre, ')') > 0) {
-                saida += QStringLiteral("LOCALTIMESTAMP(0)");
-                j = depoisDe(t, abre, ')');
-            } else if (desktop && maiuscula == QLatin1String("DATE") && abre > 0 &&
-                       depoisDe(t, abre, ')') > 0) {
-                saida += QStringLiteral("CURRENT_DATE");
-                j = depoisDe(t, abre, ')');
-            } else if (abre > 0 && maiuscula == QLatin1String("UCASE")) {
-                saida += QStringLiteral("UPPER");
-            } else if (abre > 0 && maiuscula == QLatin1String("LCASE")) {
-                saida += QStringLiteral("LOWER");
-            } else if (abre > 0 && maiuscula == QLatin1String("LEN")) {
-                saida += QStringLiteral("LENGTH");
-            } else if (desktop && abre > 0 && maiuscula == QLatin1String("MID")) {
-                saida += QStringLiteral("SUBSTR");
-            } else if (maiuscula == QLatin1String("DISTINCTROW")) {
-                saida += QStringLiteral("DISTINCT");
-            } else if (maiuscula == QLatin1String("TOP") && profundidade == 0 &&
-                       (palavraAnterior == QLatin1String("SELECT") ||
-                        palavraAnterior == QLatin1String("DISTINCT") ||
-                        palavraAnterior == QLatin1String("DISTINCTROW"))) {
-                int k = j;
-                while (k < n && t[k].isSpace()) ++k;
-                int m = k;
-                while (m < n && t[m].isDigit()) ++m;
-                if (m > k) {
-                    limite = t.mid(k, m - k);
-                    while (m < n && t[m].isSpace()) ++m;
-                    j = m;
-                    palavraAnterior = maiuscula;
-                    i = j;
-                    continue;
-                }
-                saida += palavra;
-            } else {
-                saida += palavra;
-            }
-            palavraAnterior = maiuscula;
-            i = j;
-            continue;
-        }
-        saida += c;
-        ++i;
-    }
-    // One statement: a trailing ";" goes (the server refuses several statements in one call).
-    while (!saida.isEmpty() && (saida.back().isSpace() || saida.back() == ';')) saida.chop(1);
-    if (!limite.isEmpty()) saida += QStringLiteral(" LIMIT ") + limite;
-    return saida;
-}
-
-std::mutex& mutexRegistro() {
-    static std::mutex m;
-    return m;
-}
-std::vector<std::weak_ptr<ServidorPg>>& registro() {
-    static std::vector<std::weak_ptr<ServidorPg>> r;
-    return r;
-}
 
 deskdb::CampoDef campoDeResultado(PGresult* r, int coluna) {
     deskdb::CampoDef f;
@@ -497,22 +280,48 @@ class MemoriaTraducoes {
         return itens_.insert(texto, std::move(valor)).value();
     }
 
+    void limpar() { itens_.clear(); }
+
   private:
     QHash<QString, T> itens_;
 };
 
+// The engine's process-wide state: the open connections (one per connect string, shared) and the
+// translations already made, behind one lock.
+struct EstadoServidor {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<ServidorPg>> conexoes;
+    MemoriaTraducoes<Passagem> passagens;
+    MemoriaTraducoes<QString> desktop;
+};
+
+EstadoServidor& estado() {
+    static EstadoServidor e;
+    return e;
+}
+
 }  // namespace
 
+void reiniciarEstado() {
+    EstadoServidor& e = estado();
+    std::lock_guard trava(e.mutex);
+    e.conexoes.clear();
+    e.passagens.limpar();
+    e.desktop.limpar();
+}
+
 Passagem traduzirPassagem(const QString& texto) {
-    thread_local MemoriaTraducoes<Passagem> memoria;
-    if (const Passagem* p = memoria.achar(texto)) return *p;
-    return memoria.guardar(texto, traduzirPassagemSemMemoria(texto));
+    EstadoServidor& e = estado();
+    std::lock_guard trava(e.mutex);
+    if (const Passagem* p = e.passagens.achar(texto)) return *p;
+    return e.passagens.guardar(texto, traduzirPassagemSemMemoria(texto));
 }
 
 QString traduzirDesktop(const QString& texto) {
-    thread_local MemoriaTraducoes<QString> memoria;
-    if (const QString* t = memoria.achar(texto)) return *t;
-    return memoria.guardar(texto, traduzir(texto.trimmed(), true));
+    EstadoServidor& e = estado();
+    std::lock_guard trava(e.mutex);
+    if (const QString* t = e.desktop.achar(texto)) return *t;
+    return e.desktop.guardar(texto, deskdb::reescreverParaServidor(texto, deskdb::Dialeto::Desktop));
 }
 
 static Passagem traduzirPassagemSemMemoria(const QString& texto) {
@@ -570,7 +379,7 @@ static Passagem traduzirPassagemSemMemoria(const QString& texto) {
             }
         }
     }
-    p.corpo = traduzir(corpo.trimmed(), false);
+    p.corpo = deskdb::reescreverParaServidor(corpo, deskdb::Dialeto::Passagem);
     return p;
 }
 
@@ -628,8 +437,9 @@ bool ServidorPg::conectado() const {
 }
 
 std::shared_ptr<ServidorPg> ServidorPg::abrir(const QString& connect) {
-    std::lock_guard trava(mutexRegistro());
-    auto& r = registro();
+    EstadoServidor& e = estado();
+    std::lock_guard trava(e.mutex);
+    auto& r = e.conexoes;
     for (auto it = r.begin(); it != r.end();) {
         auto s = it->lock();
         if (!s) {
@@ -1026,7 +836,8 @@ void pCriarBaseVinculada(const QString& arquivo, const QString& connect) {
                       QStringLiteral("A conexão precisa de DATABASE= com o nome da base no servidor."),
                       QStringLiteral("pCriarBaseVinculada"));
     if (QFile::exists(arquivo))
-        throw DbError(3204, descricaoErro(3204), QStringLiteral("pCriarBaseVinculada"));
+        throw DbError(erro::BaseJaExiste, descricaoErro(erro::BaseJaExiste),
+                      QStringLiteral("pCriarBaseVinculada"));
     auto servidor = ServidorPg::abrir(connect);
     if (!servidor->existeTabela(QStringLiteral("TABELA_CONFIG")))
         throw DbError(erro::TabelaEntradaNaoEncontrada,

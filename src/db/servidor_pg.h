@@ -207,4 +207,8 @@ class ServidorPg {
 // an existing file (3204); checks that the server answers and holds TABELA_CONFIG.
 void pCriarBaseVinculada(const QString& arquivo, const QString& connect);
 
+// Back to a fresh engine (tests): forgets the registry of open connections (connections still
+// held stay open for their holders) and the translations already made.
+void reiniciarEstado();
+
 }  // namespace tarvo::servidor

@@ -1,6 +1,7 @@
 #pragma once
 // Inner pieces of the server engine shared by its source files (not for callers).
 
+#include "db/reescritor.h"
 #include "db/servidor_pg.h"
 
 #include <QMetaType>
@@ -23,10 +24,36 @@ struct LiberaResultado {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 
-bool ehNomeSimples(const QString& nome);
-// A bracketed or double-quoted name as PostgreSQL sees the schema's names: a plain name stays
-// unquoted (the server folds it as it folded the schema's), any other is quoted in lower case.
-QString nomeServidor(const QString& nome);
+// A savepoint around one command inside a workspace transaction, so the command's failure undoes
+// the command and not the transaction: rolled back to (and released) unless confirmed. Outside a
+// transaction it does nothing; with the connection lost there is nothing left to undo.
+class PontoSalvamento {
+  public:
+    PontoSalvamento(PGconn* con, const char* nome, bool naTransacao)
+        : con_(naTransacao ? con : nullptr), nome_(nome) {
+        if (con_) executar("SAVEPOINT " + nome_);
+    }
+    ~PontoSalvamento() { terminar(false); }
+    PontoSalvamento(const PontoSalvamento&) = delete;
+    PontoSalvamento& operator=(const PontoSalvamento&) = delete;
+
+    void confirmar() { terminar(true); }
+
+  private:
+    void terminar(bool confirmado) {
+        if (con_ && PQstatus(con_) == CONNECTION_OK)
+            executar(confirmado ? "RELEASE SAVEPOINT " + nome_
+                                : "ROLLBACK TO SAVEPOINT " + nome_ + "; RELEASE SAVEPOINT " + nome_);
+        con_ = nullptr;
+    }
+    void executar(const QByteArray& sql) { PQclear(PQexec(con_, sql.constData())); }
+
+    PGconn* con_;
+    QByteArray nome_;
+};
+
+using deskdb::ehNomeSimples;
+using deskdb::nomeServidor;
 QString semColchetes(QString nome);
 
 // numeric(19,4) is the server's currency.

@@ -326,6 +326,29 @@ TEST_F(DeskDb, TransacoesAninhadasEConexaoCompartilhada) {
     EXPECT_THROW(workspace().CommitTrans(), DbError);
 }
 
+// A reset starts a fresh registry and workspace; a participant that outlives it removes itself
+// by its old id without taking a newer participant with it.
+TEST_F(DeskDb, ReinicioDoEstado) {
+    int avisosAntigo = 0, avisosNovo = 0;
+    const int antigo = registrarParticipante([&](int, bool) { ++avisosAntigo; });
+    workspace().BeginTrans();
+    erp->Execute("DELETE FROM TABELA_PRO WHERE CODIGO = 'A1'");
+    workspace().Rollback();
+    reiniciarEstado();
+
+    const int novo = registrarParticipante([&](int, bool) { ++avisosNovo; });
+    removerParticipante(antigo);
+    auto outra = Database::OpenDatabase(pasta.arquivo("Tarvo.mdb"));
+    EXPECT_NE(outra->handle(), erp->handle());
+    workspace().BeginTrans();
+    outra->Execute("DELETE FROM TABELA_PRO WHERE CODIGO = 'A2'");
+    workspace().CommitTrans();
+    EXPECT_EQ(avisosAntigo, 1);
+    EXPECT_EQ(avisosNovo, 1);
+    EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO"), 2);
+    removerParticipante(novo);
+}
+
 TEST_F(DeskDb, CamadaDesktop) {
     auto p = std::make_shared<teste::PromptGravado>(Resposta::Ok, true);
     definirPrompt(p);

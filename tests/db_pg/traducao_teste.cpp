@@ -1,6 +1,7 @@
 // The server engine's pure pieces: the link's connect string, the pass-through wrapper and the
 // desktop dialect in PostgreSQL, parameter numbering and the error numbers of SQLSTATEs.
 
+#include "db/reescritor.h"
 #include "db/servidor_pg.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,49 @@ TEST(TraducaoDesktop, DialetoDoArquivoNoServidor) {
         QString esperado = pg;
         esperado.replace(QStringLiteral("MID_("), QStringLiteral("SUBSTR("));
         EXPECT_EQ(traduzirDesktop(jet), esperado) << qPrintable(jet);
+    }
+}
+
+// The statements the importers and builders send, through both targets of the one rewriter: the
+// desktop file's SQLite and the server's PostgreSQL. Blanks are compared collapsed.
+TEST(TraducaoDesktop, MesmaInstrucaoNosDoisMotores) {
+    struct Caso {
+        const char* desktop;
+        const char* sqlite;
+        const char* postgres;
+    };
+    const Caso casos[] = {
+        {"SELECT DISTINCTROW TOP 3 [P].[CODIGO], ISNULL([P]![PRECO]) AS SEMPRECO FROM [TABELA_PRO] AS P "
+         "WHERE P.DATA_ATUALIZADO >= #05/03/2024# ORDER BY P.CODIGO",
+         "SELECT DISTINCT \"P\".\"CODIGO\", ((\"P\".\"PRECO\") IS NULL) AS SEMPRECO FROM \"TABELA_PRO\" AS P "
+         "WHERE P.DATA_ATUALIZADO >= 45415 ORDER BY P.CODIGO LIMIT 3",
+         "SELECT DISTINCT P.CODIGO, ((P.PRECO) IS NULL) AS SEMPRECO FROM TABELA_PRO AS P "
+         "WHERE P.DATA_ATUALIZADO >= TIMESTAMP '2024-05-03 00:00:00' ORDER BY P.CODIGO LIMIT 3"},
+        {"SELECT [CODIGO] & \" - \" & MID([Descricao Livre], 1, 3), LEN(DESCRICAO) FROM TABELA_PRO "
+         "WHERE SITUACAO = TRUE",
+         "SELECT \"CODIGO\" || ' - ' || MID(\"Descricao Livre\", 1, 3), LEN(DESCRICAO) FROM TABELA_PRO "
+         "WHERE SITUACAO = -1",
+         "SELECT CODIGO || ' - ' || SUBSTR(\"descricao livre\", 1, 3), LENGTH(DESCRICAO) FROM TABELA_PRO "
+         "WHERE SITUACAO = 1"},
+        {"UPDATE TABELA_PRO SET DESCRICAO = UCASE(DESCRICAO), SITUACAO = FALSE WHERE ISNULL(DATA_ATUALIZADO)",
+         "UPDATE TABELA_PRO SET \"DESCRICAO\" = UCASE(DESCRICAO), \"SITUACAO\" = 0 WHERE "
+         "((DATA_ATUALIZADO) IS NULL)",
+         "UPDATE TABELA_PRO SET DESCRICAO = UPPER(DESCRICAO), SITUACAO = 0 WHERE ((DATA_ATUALIZADO) IS "
+         "NULL)"},
+        {"INSERT INTO TABELA_HIST (CODIGO, TEXTO) SELECT TOP 10 CODIGO, \"Lote \" & CODIGO FROM TABELA_PRO "
+         "WHERE DATA_ATUALIZADO < #2024-03-05#;",
+         "INSERT INTO TABELA_HIST (CODIGO, TEXTO) SELECT CODIGO, 'Lote ' || CODIGO FROM TABELA_PRO "
+         "WHERE DATA_ATUALIZADO < 45356 LIMIT 10",
+         "INSERT INTO TABELA_HIST (CODIGO, TEXTO) SELECT CODIGO, 'Lote ' || CODIGO FROM TABELA_PRO "
+         "WHERE DATA_ATUALIZADO < TIMESTAMP '2024-03-05 00:00:00' LIMIT 10"},
+        {"DELETE FROM TABELA_HIST WHERE NOT ISNULL(TEXTO) AND CODIGO <> \"it's\" -- fim",
+         "DELETE FROM TABELA_HIST WHERE NOT ((TEXTO) IS NULL) AND CODIGO <> 'it''s'",
+         "DELETE FROM TABELA_HIST WHERE NOT ((TEXTO) IS NULL) AND CODIGO <> 'it''s'"},
+    };
+    for (const auto& c : casos) {
+        const QString jet = QString::fromUtf8(c.desktop);
+        EXPECT_EQ(deskdb::reescrever(jet, {}).sql.simplified().toStdString(), c.sqlite) << c.desktop;
+        EXPECT_EQ(traduzirDesktop(jet).simplified().toStdString(), c.postgres) << c.desktop;
     }
 }
 
