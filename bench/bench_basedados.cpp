@@ -260,10 +260,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    return bench::rodarComMetas({
+    return tarvo::bench::rodarComMetas({
         {"select_into_pacote", 1.3,
-         [](const bench::Medidas& m) { return m.contador("BM_SelectIntoPacote", "razao"); }},
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_SelectIntoPacote", "razao"); }},
         {"seek_edit_update", 3,
-         [](const bench::Medidas& m) { return m.contador("BM_SeekEditRegistros", "razao"); }},
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_SeekEditRegistros", "razao"); }},
     });
 }

@@ -270,11 +270,12 @@ BENCHMARK(BM_ImportarLote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    return bench::rodarComMetas({
+    return tarvo::bench::rodarComMetas({
         {"lote_construir", 1.5,
-         [](const bench::Medidas& m) { return m.contador("BM_ConstruirLote", "razao"); }},
-        {"lote_importar", 5, [](const bench::Medidas& m) { return m.contador("BM_ImportarLote", "razao"); }},
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ConstruirLote", "razao"); }},
+        {"lote_importar", 5,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "razao"); }},
         {"lote_importar_pico_mb", 300,
-         [](const bench::Medidas& m) { return m.contador("BM_ImportarLote", "pico_MB"); }},
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "pico_MB"); }},
     });
 }

@@ -421,9 +421,9 @@ BENCHMARK(BM_ImportarLoteServidor)->Unit(benchmark::kSecond)->UseManualTime()->I
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    return bench::rodarComMetas({
+    return tarvo::bench::rodarComMetas({
         // No goal yet: the figure is followed from run to run.
         {"lote_importar_servidor", std::nullopt,
-         [](const bench::Medidas& m) { return m.contador("BM_ImportarLoteServidor", "razao"); }},
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLoteServidor", "razao"); }},
     });
 }

@@ -181,13 +181,13 @@ BENCHMARK(BM_Enviar50MB_CurlLinhaDeComando)->Unit(benchmark::kMillisecond)->UseR
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // the module pumps events and the test server is a QProcess
     benchmark::Initialize(&argc, argv);
-    return bench::rodarComMetas({
+    return tarvo::bench::rodarComMetas({
         {"ftp_receber_50mb", 1.2,
-         [](const bench::Medidas& m) {
+         [](const tarvo::bench::Medidas& m) {
              return m.razao("BM_Receber50MB_Modulo", "BM_Receber50MB_CurlLinhaDeComando");
          }},
         {"ftp_enviar_50mb", 1.2,
-         [](const bench::Medidas& m) {
+         [](const tarvo::bench::Medidas& m) {
              return m.razao("BM_Enviar50MB_Modulo", "BM_Enviar50MB_CurlLinhaDeComando");
          }},
     });
