@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -21,6 +22,9 @@ namespace tarvo::bench {
 // seconds per iteration and the counters.
 class Medidas : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal: in a file their escapes would run into the summary lines.
+    Medidas() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
