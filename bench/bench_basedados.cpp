@@ -6,6 +6,7 @@
 // Each iteration times both sides; the counter "razao" is engine time / raw time.
 
 #include "db/deskdb.h"
+#include "metas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -259,7 +260,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::rodarComMetas({
+        {"select_into_pacote", 1.3,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_SelectIntoPacote", "razao"); }},
+        {"seek_edit_update", 3,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_SeekEditRegistros", "razao"); }},
+    });
 }

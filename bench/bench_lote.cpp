@@ -27,6 +27,7 @@
 #include "db/deskdb.h"
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
+#include "metas.h"
 #include "store/config_online.h"
 #include "transport/pacote_banco.h"
 
@@ -269,7 +270,12 @@ BENCHMARK(BM_ImportarLote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::rodarComMetas({
+        {"lote_construir", 1.5,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ConstruirLote", "razao"); }},
+        {"lote_importar", 5,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "razao"); }},
+        {"lote_importar_pico_mb", 300,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "pico_MB"); }},
+    });
 }

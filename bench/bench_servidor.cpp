@@ -1,4 +1,4 @@
-// The batch of 100,000 changed products (with their control rows) imported at a unit whose ERP
+// The batch of 20,000 changed products (with their control rows) imported at a unit whose ERP
 // database is on a PostgreSQL server that already holds older copies of every product, so each one
 // is overwritten: fReceberCADASTROS through the unit's front-end file, against a raw COPY ... FROM
 // STDIN of the same package rows into truncated copies of the same tables on the same server (both
@@ -7,7 +7,8 @@
 // ru_maxrss of the whole program, the package build at the sending unit included) are reported.
 //
 // The server is a throw-away cluster on loopback (the tests' helper). TARVO_BENCH_PRODUTOS sets
-// another number of products (e.g. 5000 for a run under callgrind).
+// another number of products (100000, the size of the desktop benchmark, for the full figure; 5000 for
+// a run under callgrind). The time is per product, so the ratio changes little with the size.
 
 #include <QCoreApplication>
 #include <QDate>
@@ -31,6 +32,7 @@
 #include "db/servidor_pg.h"
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
+#include "metas.h"
 #include "servers/servidor_pg.h"
 #include "store/config_online.h"
 #include "transport/pacote_banco.h"
@@ -43,7 +45,7 @@ using Relogio = std::chrono::steady_clock;
 int produtos() {
     static const int n = [] {
         const int v = qEnvironmentVariableIntValue("TARVO_BENCH_PRODUTOS");
-        return v > 0 ? v : 100000;
+        return v > 0 ? v : 20000;
     }();
     return n;
 }
@@ -419,7 +421,9 @@ BENCHMARK(BM_ImportarLoteServidor)->Unit(benchmark::kSecond)->UseManualTime()->I
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::rodarComMetas({
+        // No goal yet: the figure is followed from run to run.
+        {"lote_importar_servidor", std::nullopt,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLoteServidor", "razao"); }},
+    });
 }

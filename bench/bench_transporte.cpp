@@ -13,6 +13,7 @@
 
 #include "common/ajustes.h"
 #include "common/historico.h"
+#include "metas.h"
 #include "servers/servidor_ftp.h"
 #include "transport/listagem_ftp.h"
 #include "transport/modulo_ftp.h"
@@ -180,7 +181,14 @@ BENCHMARK(BM_Enviar50MB_CurlLinhaDeComando)->Unit(benchmark::kMillisecond)->UseR
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // the module pumps events and the test server is a QProcess
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvo::bench::rodarComMetas({
+        {"ftp_receber_50mb", 1.2,
+         [](const tarvo::bench::Medidas& m) {
+             return m.razao("BM_Receber50MB_Modulo", "BM_Receber50MB_CurlLinhaDeComando");
+         }},
+        {"ftp_enviar_50mb", 1.2,
+         [](const tarvo::bench::Medidas& m) {
+             return m.razao("BM_Enviar50MB_Modulo", "BM_Enviar50MB_CurlLinhaDeComando");
+         }},
+    });
 }

@@ -12,6 +12,11 @@ const QString kConfigErp = QStringLiteral(
 namespace {
 
 // The model database with the ERP schema, made once per program; each test copies it.
+QString modelo() {
+    static const QString nome = ServidorPostgres::compartilhado().nomeUnico(QStringLiteral("erp_modelo"));
+    return nome;
+}
+
 bool modeloPronto(QString* erro) {
     static int estado = 0;  // 0 not tried, 1 ready, 2 failed
     static QString motivo;
@@ -20,10 +25,9 @@ bool modeloPronto(QString* erro) {
         estado = 2;
         if (!s.ativo()) {
             motivo = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
-        } else if (!s.criarBase(QStringLiteral("erp_modelo")) ||
-                   !s.executar(QStringLiteral("erp_modelo"),
-                               lerArquivoFontes("data/erp/schema-postgres.sql")) ||
-                   !s.executar(QStringLiteral("erp_modelo"), kConfigErp)) {
+        } else if (!s.criarBase(modelo()) ||
+                   !s.executar(modelo(), lerArquivoFontes("data/erp/schema-postgres.sql")) ||
+                   !s.executar(modelo(), kConfigErp)) {
             motivo = QStringLiteral("o esquema do ERP não carregou no servidor: ") + s.erro();
         } else {
             estado = 1;
@@ -38,8 +42,9 @@ bool modeloPronto(QString* erro) {
 QString novaBaseServidor(QString* erro) {
     static int contador = 0;
     if (!modeloPronto(erro)) return {};
-    const QString nome = QStringLiteral("erp_%1").arg(++contador);
-    if (!ServidorPostgres::compartilhado().criarBase(nome, QStringLiteral("erp_modelo"))) {
+    const QString nome =
+        ServidorPostgres::compartilhado().nomeUnico(QStringLiteral("erp_%1").arg(++contador));
+    if (!ServidorPostgres::compartilhado().criarBase(nome, modelo())) {
         *erro = ServidorPostgres::compartilhado().erro();
         return {};
     }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <libpq-fe.h>
 
@@ -66,9 +67,18 @@ struct Conexao {
 }  // namespace
 
 ServidorPostgres::ServidorPostgres()
-    : pasta_(::geteuid() == 0 ? std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarvo-pg-XXXXXX"))
-                              : std::make_unique<QTemporaryDir>()),
-      root_(::geteuid() == 0) {}
+    : root_(::geteuid() == 0),
+      sufixo_(QStringLiteral("%1_%2")
+                  .arg(QCoreApplication::applicationPid())
+                  .arg(QRandomGenerator::global()->bounded(0x10000), 4, 16, QLatin1Char('0'))) {}
+
+ServidorPostgres::ServidorPostgres(const QString& pasta) : ServidorPostgres() {
+    pastaFixa_ = QDir(pasta).absolutePath();
+}
+
+QString ServidorPostgres::pasta() const {
+    return temporaria_ ? temporaria_->path() : pastaFixa_;
+}
 
 ServidorPostgres::~ServidorPostgres() {
     parar();
@@ -88,7 +98,7 @@ bool ServidorPostgres::rodar(const QString& programa, const QStringList& argumen
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     p.setProcessEnvironment(env);
-    p.setWorkingDirectory(pasta_->path());
+    p.setWorkingDirectory(pasta());
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(executavel, args);
     if (!p.waitForStarted(10000)) {
@@ -121,12 +131,15 @@ bool ServidorPostgres::iniciar() {
             "PostgreSQL não está instalado (/usr/lib/postgresql/*/bin/pg_ctl); rode scripts/setup");
         return false;
     }
-    if (!pasta_->isValid()) {
-        erro_ = QStringLiteral("pasta temporária indisponível");
+    if (pastaFixa_.isEmpty() && !temporaria_)
+        temporaria_ = root_ ? std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarvo-pg-XXXXXX"))
+                            : std::make_unique<QTemporaryDir>();
+    if (temporaria_ ? !temporaria_->isValid() : !QDir().mkpath(pastaFixa_)) {
+        erro_ = QStringLiteral("pasta do servidor indisponível: ") + pasta();
         return false;
     }
-    const QString dados = pasta_->path() + QStringLiteral("/dados");
-    const QString soquete = pasta_->path() + QStringLiteral("/soquete");
+    const QString dados = pasta() + QStringLiteral("/dados");
+    const QString soquete = pasta() + QStringLiteral("/soquete");
     QDir().mkpath(soquete);
     if (root_) {
         const passwd* pw = ::getpwnam("postgres");
@@ -135,7 +148,7 @@ bool ServidorPostgres::iniciar() {
                 QStringLiteral("a conta 'postgres' não existe (o PostgreSQL se recusa a rodar como root)");
             return false;
         }
-        if (!entregarPasta(pasta_->path(), pw->pw_uid, pw->pw_gid)) {
+        if (!entregarPasta(pasta(), pw->pw_uid, pw->pw_gid)) {
             erro_ = QStringLiteral("não foi possível entregar a pasta temporária à conta 'postgres'");
             return false;
         }
@@ -161,7 +174,7 @@ bool ServidorPostgres::iniciar() {
     }
     if (root_) {
         const passwd* pw = ::getpwnam("postgres");
-        entregarPasta(pasta_->path(), pw->pw_uid, pw->pw_gid);
+        entregarPasta(pasta(), pw->pw_uid, pw->pw_gid);
     }
 
     // A port taken between the probe and the start makes the start fail: try a few.
@@ -172,15 +185,14 @@ bool ServidorPostgres::iniciar() {
                                    "-c full_page_writes=off -c synchronous_commit=off -c max_connections=40")
                                    .arg(porta_)
                                    .arg(soquete);
-        ativo_ = rodar(
-            QStringLiteral("pg_ctl"),
-            {QStringLiteral("-D"), dados, QStringLiteral("-l"),
-             pasta_->path() + QStringLiteral("/servidor.log"), QStringLiteral("-w"), QStringLiteral("-t"),
-             QStringLiteral("60"), QStringLiteral("-o"), opcoes, QStringLiteral("start")},
-            90000);
+        ativo_ = rodar(QStringLiteral("pg_ctl"),
+                       {QStringLiteral("-D"), dados, QStringLiteral("-l"),
+                        pasta() + QStringLiteral("/servidor.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+                        QStringLiteral("60"), QStringLiteral("-o"), opcoes, QStringLiteral("start")},
+                       90000);
     }
     if (!ativo_) {
-        QFile log(pasta_->path() + QStringLiteral("/servidor.log"));
+        QFile log(pasta() + QStringLiteral("/servidor.log"));
         if (log.open(QIODevice::ReadOnly))
             erro_ += QStringLiteral("\n") + QString::fromUtf8(log.readAll().right(2000));
         return false;
@@ -196,10 +208,15 @@ void ServidorPostgres::parar() {
     if (!ativo_) return;
     ativo_ = false;
     const QString erroAntes = erro_;
-    rodar(QStringLiteral("pg_ctl"),
-          {QStringLiteral("-D"), pasta_->path() + QStringLiteral("/dados"), QStringLiteral("-m"),
-           QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
-          60000);
+    if (dono_) {
+        pararDeixado();
+    } else {
+        // A shared server stays up for the other programs; only what this one made goes.
+        for (const QString& base : std::as_const(criadas_))
+            executar(QStringLiteral("postgres"),
+                     QStringLiteral("DROP DATABASE IF EXISTS ") + base + QStringLiteral(" WITH (FORCE)"));
+    }
+    criadas_.clear();
     erro_ = erroAntes;
 }
 
@@ -231,7 +248,35 @@ bool ServidorPostgres::executar(const QString& base, const QString& sql) {
 bool ServidorPostgres::criarBase(const QString& nome, const QString& modelo) {
     QString sql = QStringLiteral("CREATE DATABASE ") + nome;
     if (!modelo.isEmpty()) sql += QStringLiteral(" TEMPLATE ") + modelo;
-    return executar(QStringLiteral("postgres"), sql);
+    if (!executar(QStringLiteral("postgres"), sql)) return false;
+    criadas_ << nome;
+    return true;
+}
+
+bool ServidorPostgres::pararDeixado() {
+    if (!QFile::exists(pasta() + QStringLiteral("/dados/postmaster.pid"))) return true;
+    bin_ = pastaBinarios();
+    return !bin_.isEmpty() &&
+           rodar(QStringLiteral("pg_ctl"),
+                 {QStringLiteral("-D"), pasta() + QStringLiteral("/dados"), QStringLiteral("-m"),
+                  QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+                 60000);
+}
+
+QString ServidorPostgres::nomeUnico(const QString& raiz) const {
+    return raiz + QLatin1Char('_') + sufixo_;
+}
+
+bool ServidorPostgres::juntar(int porta) {
+    if (ativo_) return true;
+    porta_ = porta;
+    dono_ = false;
+    ativo_ = porta > 0 && executar(QStringLiteral("postgres"), QStringLiteral("SELECT 1"));
+    return ativo_;
+}
+
+QString ServidorPostgres::arquivoSessao(const QString& pastaSessao) {
+    return pastaSessao + QStringLiteral("/servidor");
 }
 
 bool ServidorPostgres::derrubarConexoes(const QString& base) {
@@ -242,13 +287,36 @@ bool ServidorPostgres::derrubarConexoes(const QString& base) {
 }
 
 namespace {
+
 ServidorPostgres* servidorCompartilhado = nullptr;
+
+// The port of the session's server, 0 when this run has none.
+int portaDaSessao() {
+#ifdef TARVO_PG_SESSAO
+    const QString pasta = qEnvironmentVariable("TARVO_PG_SESSAO", QStringLiteral(TARVO_PG_SESSAO));
+#else
+    const QString pasta = qEnvironmentVariable("TARVO_PG_SESSAO");
+#endif
+    if (pasta.isEmpty()) return 0;
+    QFile f(ServidorPostgres::arquivoSessao(pasta));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readLine().trimmed().toInt();
 }
+
+}  // namespace
 
 ServidorPostgres& ServidorPostgres::compartilhado() {
     if (!servidorCompartilhado) {
         servidorCompartilhado = new ServidorPostgres;
-        servidorCompartilhado->iniciar();
+        const int porta = portaDaSessao();
+        if (porta == 0 || !servidorCompartilhado->juntar(porta)) {
+            if (porta != 0)
+                qWarning("o PostgreSQL da sessão (porta %d) não responde: %s; sobe um próprio", porta,
+                         qPrintable(servidorCompartilhado->erro()));
+            delete servidorCompartilhado;
+            servidorCompartilhado = new ServidorPostgres;
+            servidorCompartilhado->iniciar();
+        }
         // Stopped and its folder removed while the application still exists (QProcess needs it).
         qAddPostRoutine([] {
             delete servidorCompartilhado;

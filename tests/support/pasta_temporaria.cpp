@@ -16,7 +16,8 @@ QString PastaTemporaria::escrever(const QString& nome, const QByteArray& conteud
     const QString caminho = arquivo(nome);
     QDir().mkpath(QFileInfo(caminho).absolutePath());
     QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write test file");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write test file");
     f.write(conteudo);
     return caminho;
 }
@@ -27,6 +28,8 @@ QByteArray PastaTemporaria::ler(const QString& nome) const {
     return f.readAll();
 }
 
-QString pastaFontes() { return QStringLiteral(TARVO_SOURCE_DIR); }
+QString pastaFontes() {
+    return QStringLiteral(TARVO_SOURCE_DIR);
+}
 
 }  // namespace tarvo::teste

@@ -7,7 +7,7 @@ namespace tarvo::teste {
 
 // A fresh folder removed at the end of the test. caminho() has no trailing slash.
 class PastaTemporaria {
-public:
+  public:
     PastaTemporaria();
     QString caminho() const { return dir_.path(); }
     // Path of a name inside the folder.
@@ -16,7 +16,7 @@ public:
     QString escrever(const QString& nome, const QByteArray& conteudo) const;
     QByteArray ler(const QString& nome) const;
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

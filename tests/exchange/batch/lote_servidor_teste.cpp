@@ -24,7 +24,7 @@ QString baseServidor(QString* erro) {
         *erro = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
         return {};
     }
-    const QString nome = QStringLiteral("lote_%1").arg(++contador);
+    const QString nome = s.nomeUnico(QStringLiteral("lote_%1").arg(++contador));
     if (!s.criarBase(nome) || !s.executar(nome, lerArquivoFontes("data/erp/schema-postgres.sql")) ||
         !s.executar(nome, lerArquivoFontes("data/erp/sample-postgres.sql"))) {
         *erro = s.erro();
