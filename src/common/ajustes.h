@@ -10,23 +10,23 @@ namespace tarvo {
 
 struct Ajustes {
     // [modulo]
-    QString senhaModulo;        // password of OnLine.mdb and of every package (7 lower-case letters)
-    QString chaveCifra;         // key of the text cipher (7 upper-case letters)
+    QString senhaModulo;             // password of OnLine.mdb and of every package (7 lower-case letters)
+    QString chaveCifra;              // key of the text cipher (7 upper-case letters)
     int senhaDeslocamentoImpar = 0;  // password scrambling: offset at odd positions (1st, 3rd, ...)
     int senhaDeslocamentoPar = 0;    // and at even positions
     // [erp]
-    QStringList senhasErp;      // ERP database passwords; the first is the current one, the rest older versions
+    QStringList senhasErp;  // ERP database passwords; the first is the current one, the rest older versions
     // [ftp]
-    QString ftpTls;             // "off" | "try" | "require"
-    QString provedorDominio;    // hosting provider's domain: its accounts have the base folder under "www/"
-    QString usuarioEspecial;    // user name that also gets the "www/" base folder
+    QString ftpTls;           // "off" | "try" | "require"
+    QString provedorDominio;  // hosting provider's domain: its accounts have the base folder under "www/"
+    QString usuarioEspecial;  // user name that also gets the "www/" base folder
     // fallback connections when the connection directory cannot be reached
     QString reservaHost1, reservaUsuario1, reservaSenha1;
     QString reservaHost2, reservaUsuario2, reservaSenha2;
     // [web]
-    QString siteFabricante;     // maker's web host (update pages, connection directory)
-    QString wsEndereco;         // base address of the connection directory service
-    QString wsChave;            // key of the web-service cipher
+    QString siteFabricante;        // maker's web host (update pages, connection directory)
+    QString wsEndereco;            // base address of the connection directory service
+    QString wsChave;               // key of the web-service cipher
     QStringList relogioEnderecos;  // reference-clock pages, tried in order
     // [assinaturas]
     QString chavePublicaAtualizacao;  // Ed25519 public key (hex) for update files

@@ -20,7 +20,9 @@ bool fExisteArquivo(const QString& caminho) {
     return f.open(QIODevice::ReadOnly);
 }
 
-bool fExistePasta(const QString& caminho) { return !caminho.isEmpty() && QFileInfo(caminho).isDir(); }
+bool fExistePasta(const QString& caminho) {
+    return !caminho.isEmpty() && QFileInfo(caminho).isDir();
+}
 
 void pCriarPasta(const QString& caminho) {
     if (!caminho.isEmpty()) QDir().mkpath(caminho);

@@ -11,14 +11,14 @@ namespace tarvo {
 
 // Connection states shown in the caption, the window icon and the tray tip.
 enum StatusConexao : int {
-    kConexaoAtiva = 0,      // "Conexão Ativa"
-    kConexaoPendente = 1,   // "Conexão Ativa (Pendente)"
-    kConexaoDesativada = 2, // "Conexão Desativada" (the scheduler only counts)
-    kSemConexao = 3,        // "Sem Conexão"
+    kConexaoAtiva = 0,       // "Conexão Ativa"
+    kConexaoPendente = 1,    // "Conexão Ativa (Pendente)"
+    kConexaoDesativada = 2,  // "Conexão Desativada" (the scheduler only counts)
+    kSemConexao = 3,         // "Sem Conexão"
 };
 
 class IPrincipal {
-public:
+  public:
     virtual ~IPrincipal() = default;
     // pAlterarStatus: state 0-3 with an optional complement (" - Em Processamento" during a cycle).
     virtual void pAlterarStatus(int vStatus, const QString& vComplemento = QString()) = 0;
@@ -48,7 +48,7 @@ int fStatusDoTexto(const QString& texto);
 
 // State kept without windows (headless mode, tests).
 class PrincipalSemJanela : public IPrincipal {
-public:
+  public:
     void pAlterarStatus(int vStatus, const QString& vComplemento = QString()) override;
     int fStatusAtual() const override { return fStatusDoTexto(texto_); }
     QString textoStatus() const override { return texto_; }
@@ -59,7 +59,7 @@ public:
     bool menusHabilitados() const { return menus_; }
     bool botoesHabilitados() const { return botoes_; }
 
-private:
+  private:
     QString texto_ = "Conexão Ativa";
     QString tag_ = "Habilitado";
     bool menus_ = true;

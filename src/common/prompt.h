@@ -13,7 +13,7 @@ enum class Icone { Nenhum, Informacao, Exclamacao, Critico, Pergunta };
 enum class Resposta { Ok, Cancelar, Sim, Nao, Repetir, Anular, Ignorar };
 
 class IUserPrompt {
-public:
+  public:
     virtual ~IUserPrompt() = default;
     virtual Resposta mensagem(const QString& texto, Botoes botoes = Botoes::Ok, Icone icone = Icone::Nenhum,
                               const QString& titulo = QString()) = 0;
@@ -23,7 +23,7 @@ public:
 // Headless implementation: writes the message to stderr and answers Ok for Ok-only boxes, otherwise
 // the safe answer (Cancelar, Nao, or Anular).
 class PromptSemJanela : public IUserPrompt {
-public:
+  public:
     Resposta mensagem(const QString& texto, Botoes botoes, Icone icone, const QString& titulo) override;
     void cursorEspera(bool) override {}
 };
