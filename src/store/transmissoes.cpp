@@ -27,7 +27,7 @@ void naBaseOnLine(F&& trabalho) {
     try {
         trabalho(*banco);
         deskdb::workspace().CommitTrans();
-    } catch (const DbError&) {
+    } catch (...) {  // undo, then let the error go on
         deskdb::workspace().Rollback();
         banco->Close();
         throw;
