@@ -22,6 +22,7 @@
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
 #include "support/pasta_temporaria.h"
+#include "support/prompt_gravado.h"
 #include "transport/intake.h"
 #include "transport/modulo_ftp.h"
 #include "transport/nomes_pacote.h"
@@ -32,16 +33,6 @@ namespace tarvo {
 namespace {
 
 using deskdb::Database;
-
-class PromptMudo : public IUserPrompt {
-  public:
-    Resposta mensagem(const QString& texto, Botoes, Icone, const QString&) override {
-        mensagens << texto;
-        return Resposta::Ok;
-    }
-    void cursorEspera(bool) override {}
-    QStringList mensagens;
-};
 
 class ReenvioRede : public ::testing::Test {
   protected:
@@ -167,7 +158,7 @@ class ReenvioRede : public ::testing::Test {
 
     teste::PastaTemporaria raiz;
     QString troca;
-    std::shared_ptr<PromptMudo> prompt = std::make_shared<PromptMudo>();
+    std::shared_ptr<teste::PromptGravado> prompt = std::make_shared<teste::PromptGravado>();
 };
 
 TEST_F(ReenvioRede, DefectiveBatchIsReportedResentAndReceived) {
