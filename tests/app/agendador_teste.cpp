@@ -7,7 +7,7 @@
 #include "app/agendador.h"
 #include "app/log_pendente.h"
 #include "common/datas.h"
-#include "rede_teste.h"
+#include "rede_em_processo.h"
 
 namespace tarvo::teste {
 namespace {

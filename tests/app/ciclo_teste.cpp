@@ -6,7 +6,7 @@
 #include "app/log_pendente.h"
 #include "common/arquivos.h"
 #include "common/datas.h"
-#include "rede_teste.h"
+#include "rede_em_processo.h"
 #include "servers/servidor_ftp.h"
 
 namespace tarvo::teste {
@@ -74,7 +74,7 @@ TEST_F(CicloPastaTeste, LoteViajaEERespondidoEDepoisApagado) {
     lote.instalar();
 
     EXPECT_EQ(ciclo(2), 0);
-    EXPECT_EQ(contar(arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 1) << qPrintable(texto_);
+    EXPECT_EQ(contar(rede_.arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 1) << qPrintable(texto_);
     EXPECT_EQ(vezes("Enviando o arquivo "), 1);
 
     ganchosFamilia(Familia::Lote).construcao.clear();  // the others have nothing to send
@@ -83,13 +83,13 @@ TEST_F(CicloPastaTeste, LoteViajaEERespondidoEDepoisApagado) {
     EXPECT_EQ(vezes("Enviando o arquivo resposta para a unidade "), 1) << qPrintable(texto_);
     EXPECT_EQ(ciclo(3), 0);
     EXPECT_EQ(lote.importados, 2);
-    EXPECT_EQ(contar(arquivosTroca(), "0[13]02-LOTE\\d{8}\\.TXT"), 2);
+    EXPECT_EQ(contar(rede_.arquivosTroca(), "0[13]02-LOTE\\d{8}\\.TXT"), 2);
 
     // Every addressee answered: the sender deletes its package and both responses.
     EXPECT_EQ(ciclo(2), 0);
     EXPECT_EQ(vezes("de resposta da unidade"), 2) << qPrintable(texto_);
-    EXPECT_EQ(contar(arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 0);
-    EXPECT_EQ(contar(arquivosTroca(), "0[13]02-LOTE\\d{8}\\.TXT"), 0);
+    EXPECT_EQ(contar(rede_.arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 0);
+    EXPECT_EQ(contar(rede_.arquivosTroca(), "0[13]02-LOTE\\d{8}\\.TXT"), 0);
     // Nothing is received twice.
     EXPECT_EQ(ciclo(1), 0);
     EXPECT_EQ(lote.importados, 2);
@@ -109,8 +109,8 @@ TEST_F(CicloPastaTeste, PacoteDeFamiliaSemImportadorFicaNoServidorSemResposta) {
         EXPECT_EQ(ciclo(1), 0);
         EXPECT_EQ(vezes("Há 1 arquivo(s) aguardando no servidor"), 1) << qPrintable(texto_);
         EXPECT_EQ(vezes("Recebendo o arquivo "), 0);
-        EXPECT_EQ(contar(arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 1);
-        EXPECT_EQ(contar(arquivosTroca(), "0102-LOTE\\d{8}\\.TXT"), 0);
+        EXPECT_EQ(contar(rede_.arquivosTroca(), "02-LOTE\\d{8}\\.ZIP"), 1);
+        EXPECT_EQ(contar(rede_.arquivosTroca(), "0102-LOTE\\d{8}\\.TXT"), 0);
         EXPECT_TRUE(QDir(pastas().vPastaRecebidos).entryList(QDir::Files).isEmpty());
     }
 
@@ -119,12 +119,12 @@ TEST_F(CicloPastaTeste, PacoteDeFamiliaSemImportadorFicaNoServidorSemResposta) {
     EXPECT_EQ(ciclo(1), 0);
     EXPECT_EQ(lote.importados, 1);
     EXPECT_EQ(vezes("aguardando"), 0);
-    EXPECT_EQ(contar(arquivosTroca(), "0102-LOTE\\d{8}\\.TXT"), 1);
+    EXPECT_EQ(contar(rede_.arquivosTroca(), "0102-LOTE\\d{8}\\.TXT"), 1);
 }
 
 TEST_F(CicloPastaTeste, EstoqueSemImportadorNaoContaComoRecebido) {
     criarUnidade(1, {"02010000"});
-    pGravarArquivoTexto(troca_.arquivo("02-ESTQ00000007.ZIP"), "estoque");
+    pGravarArquivoTexto(rede_.arquivoTroca("02-ESTQ00000007.ZIP"), "estoque");
 
     EXPECT_EQ(ciclo(1), 0);
     EXPECT_EQ(vezes("Há 1 arquivo(s) aguardando no servidor"), 1) << qPrintable(texto_);
@@ -140,23 +140,23 @@ TEST_F(CicloPastaTeste, EstoqueSemImportadorNaoContaComoRecebido) {
     EXPECT_EQ(importados, std::vector<QString>{"02-ESTQ00000007.ZIP"}) << qPrintable(texto_);
     EXPECT_FALSE(fEstoqueNovo(2, 7));
     // Stock is never answered; the sender replaces it.
-    EXPECT_EQ(arquivosTroca(), QStringList{"02-ESTQ00000007.ZIP"});
+    EXPECT_EQ(rede_.arquivosTroca(), QStringList{"02-ESTQ00000007.ZIP"});
 }
 
 TEST_F(CicloPastaTeste, MarcaDeExclusaoRespondidaSaiComSuaResposta) {
     criarUnidade(1, {"01030000", "02030000"});
     // A cancelled transfer: the addressee answered the marker under the marker's own name.
     for (const char* nome : {"0102-TRAN000000777.DEL", "020102-TRAN000000777.DEL"})
-        pGravarArquivoTexto(troca_.arquivo(nome), QString());
+        pGravarArquivoTexto(rede_.arquivoTroca(nome), QString());
 
     EXPECT_EQ(ciclo(1), 0);
     EXPECT_EQ(vezes("Deletando o arquivo 777..."), 1) << qPrintable(texto_);
     EXPECT_EQ(vezes("Deletando o arquivo de resposta da unidade "), 1);
-    EXPECT_TRUE(arquivosTroca().isEmpty()) << qPrintable(arquivosTroca().join(' '));
+    EXPECT_TRUE(rede_.arquivosTroca().isEmpty()) << qPrintable(rede_.arquivosTroca().join(' '));
 }
 
 TEST_F(CicloPastaTeste, PastaDeTrocaInacessivelESemConexaoEGuardaOCorte) {
-    criarUnidade(2, kCodigosLote, {"vOffLine=1", "vPasta=" + troca_.arquivo("nao-existe")});
+    criarUnidade(2, kCodigosLote, {"vOffLine=1", "vPasta=" + rede_.arquivoTroca("nao-existe")});
     usar(2);
     executarOnLine("UPDATE TABELA_CONFIG SET CON_ULTIMO_ENVIO = ?", {Date() - 10});
     EXPECT_EQ(ciclo(2), 3);
@@ -205,18 +205,19 @@ TEST_F(CicloPastaTeste, HistoricoDeCicloInterrompidoVaiUmaVezSo) {
     executarOnLine("UPDATE TABELA_CONFIG SET CON_LOG = TRUE");
 
     EXPECT_EQ(ciclo(2), 0);
-    const QStringList enviados = arquivosTroca().filter(QRegularExpression("^02-LOGTEMP\\d{12}\\.TXT$"));
-    ASSERT_EQ(enviados.size(), 1) << qPrintable(arquivosTroca().join(' '));
-    EXPECT_TRUE(QString::fromUtf8(QFile(troca_.arquivo(enviados[0])).exists() ? "ok" : "").size());
+    const QStringList enviados =
+        rede_.arquivosTroca().filter(QRegularExpression("^02-LOGTEMP\\d{12}\\.TXT$"));
+    ASSERT_EQ(enviados.size(), 1) << qPrintable(rede_.arquivosTroca().join(' '));
+    EXPECT_TRUE(QString::fromUtf8(QFile(rede_.arquivoTroca(enviados[0])).exists() ? "ok" : "").size());
     EXPECT_FALSE(fExisteArquivo(pastas().vPastaEnviados + enviados[0]));
     EXPECT_TRUE(prompt_->textos.isEmpty());
 
     // A second interruption in the same run is not uploaded again.
-    QFile::remove(troca_.arquivo(enviados[0]));
+    QFile::remove(rede_.arquivoTroca(enviados[0]));
     pGravarArquivoTexto(logTemp, "05/03/2024 10:05:00   VERSÃO ON-LINE: 1.00.00\r\nRECEBER LOTES\r\n");
     executarOnLine("UPDATE TABELA_CONFIG SET CON_LOG = TRUE");
     EXPECT_EQ(ciclo(2), 0);
-    EXPECT_TRUE(arquivosTroca().filter("LOGTEMP").isEmpty());
+    EXPECT_TRUE(rede_.arquivosTroca().filter("LOGTEMP").isEmpty());
 }
 
 // ---- FTP ---------------------------------------------------------------------------------------

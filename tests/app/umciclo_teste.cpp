@@ -2,7 +2,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "rede_teste.h"
+#include "rede_em_processo.h"
 #include "servers/servidor_ftp.h"
 
 namespace tarvo::teste {
@@ -32,10 +32,10 @@ class UmCicloTeste : public RedeTeste {
 TEST_F(UmCicloTeste, SaidaEASituacaoFinalDoCiclo) {
     UnidadeRede& loja = criarUnidade(2, {"01020000", "02020000"});
     QString saida;
-    EXPECT_EQ(umCiclo(loja.pasta.caminho(), &saida), 0);
+    EXPECT_EQ(umCiclo(loja.pasta, &saida), 0);
     EXPECT_TRUE(saida.contains("Não há arquivos a receber.")) << qPrintable(saida);
     EXPECT_TRUE(saida.contains(">>> FIM DA TRANSMISSÃO <<<"));
-    EXPECT_TRUE(QFileInfo::exists(loja.pasta.arquivo("xdg/autostart/OnLineXLog.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(loja.pasta + "/xdg/autostart/OnLineXLog.desktop"));
 
     // Both connections down: "Sem Conexão".
     const QString fora = QString("127.0.0.1:%1").arg(ServidorFTP::portaLivre());
@@ -43,7 +43,7 @@ TEST_F(UmCicloTeste, SaidaEASituacaoFinalDoCiclo) {
         criarUnidade(3, {"01020000"},
                      {"vOffLine=0", "vPasta=TESTE", "vRemoteHost1=" + fora, "vUserName1=loja", "vPassWord1=x",
                       "vRemoteHost2=" + fora, "vUserName2=loja", "vPassWord2=x"});
-    EXPECT_EQ(umCiclo(semRede.pasta.caminho()), 3);
+    EXPECT_EQ(umCiclo(semRede.pasta), 3);
 }
 
 TEST_F(UmCicloTeste, NaoConfiguradoSaiComDoisEOMotivo) {

@@ -1,6 +1,6 @@
 #pragma once
-// Shared fakes for the window tests: a prompt that records what it was asked, and a set of engine
-// callbacks that count their calls.
+// Shared fakes for the window tests: the recording prompt, and a set of engine callbacks that count
+// their calls.
 
 #include <QApplication>
 #include <QTimer>
@@ -11,27 +11,10 @@
 #include <vector>
 
 #include "common/prompt.h"
+#include "support/prompt_gravado.h"
 #include "ui/acoes_principal.h"
 
 namespace tarvo::teste {
-
-class PromptFalso : public IUserPrompt {
-  public:
-    struct Pedido {
-        QString texto;
-        Botoes botoes;
-        Icone icone;
-        QString titulo;
-    };
-    Resposta mensagem(const QString& texto, Botoes botoes, Icone icone, const QString& titulo) override {
-        pedidos.push_back({texto, botoes, icone, titulo});
-        return resposta;
-    }
-    void cursorEspera(bool ligado) override { esperas.push_back(ligado); }
-    std::vector<Pedido> pedidos;
-    std::vector<bool> esperas;
-    Resposta resposta = Resposta::Ok;
-};
 
 // Engine stand-in: plain state plus call counters.
 struct MotorFalso {

@@ -6,9 +6,9 @@
 
 #include "common/datas.h"
 #include "fixtures/erp.h"
+#include "rede_tarvoon.h"
 #include "servers/servidor_pg.h"
 #include "support/pasta_temporaria.h"
-#include "unidades_teste.h"
 
 namespace tarvo::teste {
 namespace {

@@ -23,13 +23,13 @@ namespace tarvo {
 namespace {
 
 using teste::MotorFalso;
-using teste::PromptFalso;
+using teste::PromptGravado;
 
 class PrincipalTeste : public ::testing::Test {
   protected:
     void SetUp() override {
         historicoTeste.definirArquivoEspelho("");
-        prompt_ = std::make_shared<PromptFalso>();
+        prompt_ = std::make_shared<PromptGravado>();
         definirPrompt(prompt_);
     }
     void TearDown() override {
@@ -50,7 +50,7 @@ class PrincipalTeste : public ::testing::Test {
 
     Historico historicoTeste;
     MotorFalso motor;
-    std::shared_ptr<PromptFalso> prompt_;
+    std::shared_ptr<PromptGravado> prompt_;
     std::shared_ptr<Principal> janela;
 };
 

@@ -13,12 +13,12 @@
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
 #include "exchange/batch/limpar_marcas.h"
+#include "rede_tarvoon.h"
 #include "servers/servidor_ftp.h"
 #include "store/config_online.h"
 #include "support/pasta_temporaria.h"
 #include "transport/intake.h"
 #include "transport/pacote_banco.h"
-#include "unidades_teste.h"
 
 namespace tarvo::teste {
 namespace {

@@ -17,11 +17,12 @@
 #include "common/pastas.h"
 #include "common/prompt.h"
 #include "db/deskdb.h"
-#include "fixtures/erp.h"
+#include "fixtures/rede.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
 #include "support/pasta_temporaria.h"
+#include "support/prompt_gravado.h"
 #include "transport/intake.h"
 #include "transport/modulo_ftp.h"
 #include "transport/nomes_pacote.h"
@@ -33,21 +34,10 @@ namespace {
 
 using deskdb::Database;
 
-class PromptMudo : public IUserPrompt {
-  public:
-    Resposta mensagem(const QString& texto, Botoes, Icone, const QString&) override {
-        mensagens << texto;
-        return Resposta::Ok;
-    }
-    void cursorEspera(bool) override {}
-    QStringList mensagens;
-};
-
 class ReenvioRede : public ::testing::Test {
   protected:
     void SetUp() override {
-        troca = raiz.caminho() + "/troca";
-        QDir().mkpath(troca);
+        troca = rede.troca();
         reiniciarEstadoProcesso();
         pDefinirFontesTransporte();
         definirPrompt(prompt);
@@ -56,18 +46,15 @@ class ReenvioRede : public ::testing::Test {
     }
     void TearDown() override { reiniciarEstadoProcesso(); }
 
-    QString pasta(int u) const {
-        return raiz.caminho() + QStringLiteral("/U%1/").arg(u, 2, 10, QLatin1Char('0'));
-    }
-    QString erp(int u) const { return pasta(u) + "Tarvo.mdb"; }
+    QString pasta(int u) const { return rede.pasta(u) + "/"; }
+    QString erp(int u) const { return rede.erp(u); }
 
     // A unit as installed: its ERP database (the sample network, MINHA_UN = u), OnLine.mdb in folder
     // mode on the shared folder, and every other unit switched on.
     void prepararUnidade(int u) {
         QDir().mkpath(pasta(u) + "Enviados");
         QDir().mkpath(pasta(u) + "Recebidos");
-        teste::criarBaseErp(pasta(u), true);
-        executarErp(u, "UPDATE TABELA_CONFIG SET MINHA_UN = ?", {u});
+        rede.criarErp(u);
         pLiberarConfiguracoes();
         definirPastaSistema(pasta(u));
         pCriarBaseOnLine(fCaminhoBaseOnLine());
@@ -107,16 +94,14 @@ class ReenvioRede : public ::testing::Test {
     }
     QVariant valorErp(int u, const QString& sql, const deskdb::Parametros& p = {}) {
         auto db = Database::OpenDatabase(erp(u));
-        auto rs = db->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot, 0, p);
-        const QVariant v = rs->Eof() ? QVariant() : rs->Fields(0).Value();
-        rs->Close();
+        const QVariant v = teste::primeiroValor(*db, sql, p);
         db->Close();
         return v;
     }
 
-    QStringList naTroca() const { return QDir(troca).entryList(QDir::Files, QDir::Name); }
+    QStringList naTroca() const { return rede.arquivosTroca(); }
     void deixarNaTroca(const QString& nome) const {
-        QFile f(troca + "/" + nome);
+        QFile f(rede.arquivoTroca(nome));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("\r\n");
     }
@@ -166,8 +151,9 @@ class ReenvioRede : public ::testing::Test {
     }
 
     teste::PastaTemporaria raiz;
+    teste::RedeUnidades rede{raiz.caminho()};
     QString troca;
-    std::shared_ptr<PromptMudo> prompt = std::make_shared<PromptMudo>();
+    std::shared_ptr<teste::PromptGravado> prompt = std::make_shared<teste::PromptGravado>();
 };
 
 TEST_F(ReenvioRede, DefectiveBatchIsReportedResentAndReceived) {

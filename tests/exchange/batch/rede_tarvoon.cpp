@@ -1,4 +1,4 @@
-#include "unidades_teste.h"
+#include "rede_tarvoon.h"
 
 #include <QDir>
 #include <QProcess>
@@ -8,7 +8,6 @@
 #include "common/ajustes.h"
 #include "common/pastas.h"
 #include "db/servidor_pg.h"
-#include "fixtures/erp.h"
 #include "store/config_online.h"
 
 namespace tarvo::teste {
@@ -34,15 +33,14 @@ Execucao executarTarvoon(const QStringList& argumentos, const QString& casa) {
     return e;
 }
 
-Rede::Rede(const QString& raiz) : raiz_(raiz), troca_(raiz + "/troca"), casa_(raiz + "/casa") {
-    QDir().mkpath(troca_);
+Rede::Rede(const QString& raiz) : RedeUnidades(raiz), casa_(raiz + "/casa") {
     QDir().mkpath(casa_);
-    conexao_ = {"vPasta=" + troca_, "vOffLine=1"};
+    conexao_ = conexaoPasta();
 }
 
 void Rede::usarFTP(const QString& host, const QString& usuario, const QString& senha, const QString& pasta,
                    const QString& pastaNoDisco) {
-    troca_ = pastaNoDisco;
+    definirTroca(pastaNoDisco);
     conexao_ = {"vPasta=" + pasta,       "vOffLine=0",          "vRemoteHost1=" + host,
                 "vUserName1=" + usuario, "vPassWord1=" + senha, "vRemoteHost2=" + host,
                 "vUserName2=" + usuario, "vPassWord2=" + senha, "vTempoEspera=5"};
@@ -50,13 +48,6 @@ void Rede::usarFTP(const QString& host, const QString& usuario, const QString& s
 
 void Rede::usarServidor(const QString& connect) {
     connect_ = connect;
-}
-
-QString Rede::pasta(int unidade) const {
-    return raiz_ + QStringLiteral("/U%1").arg(unidade, 2, 10, QLatin1Char('0'));
-}
-QString Rede::erp(int unidade) const {
-    return pasta(unidade) + "/Tarvo.mdb";
 }
 
 void Rede::configurar() {
@@ -71,15 +62,11 @@ void Rede::configurar() {
             const Execucao e = executarTarvoon({"--link-erp", erp(u), connect_}, casa_);
             ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
         } else {
-            criarBaseErp(dir, true);
-            executar(u, QStringLiteral("UPDATE TABELA_CONFIG SET MINHA_UN = ?"), {u});
+            criarErp(u);
         }
         passo({"--init"});
         passo(QStringList{"--set", "vLocalBaseTarvo=" + erp(u)} + conexao_);
-        QStringList unidades;
-        for (int o = 1; o <= 3; ++o)
-            if (o != u) unidades << QStringLiteral("%1=1").arg(o);
-        passo(QStringList{"--unit"} + unidades);
+        passo(QStringList{"--unit"} + outrasUnidades(u));
         passo({"--code", "01020000=1", "01020100=1", "01020200=1", "02020000=1", "02020100=1", "02020200=1"});
     }
 }
@@ -107,9 +94,7 @@ QVariant Rede::valor(int unidade, const QString& sql, const deskdb::Parametros& 
         return rs->Eof() ? QVariant() : rs->Fields(0).Value();
     }
     auto base = deskdb::Database::OpenDatabase(erp(unidade));
-    auto rs = base->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot, 0, p);
-    const QVariant v = rs->Eof() ? QVariant() : rs->Fields(0).Value();
-    rs->Close();
+    const QVariant v = primeiroValor(*base, sql, p);
     base->Close();
     return v;
 }
@@ -126,7 +111,6 @@ void Rede::executar(int unidade, const QString& sql, const deskdb::Parametros& p
 }
 
 QStringList Rede::linhas(int unidade, const QString& sql) {
-    QStringList r;
     std::shared_ptr<deskdb::Database> base;
     std::unique_ptr<deskdb::Recordset> rs;
     if (noServidor(unidade)) {
@@ -135,20 +119,9 @@ QStringList Rede::linhas(int unidade, const QString& sql) {
         base = deskdb::Database::OpenDatabase(erp(unidade));
         rs = base->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot);
     }
-    for (; !rs->Eof(); rs->MoveNext()) {
-        QStringList campos;
-        for (int i = 0; i < rs->FieldCount(); ++i) campos << rs->Fields(i).Value().toString();
-        r << campos.join('|');
-    }
+    const QStringList r = linhasTexto(*rs);
     rs->Close();
     if (base) base->Close();
-    return r;
-}
-
-QStringList Rede::arquivosTroca(const QString& inicio) const {
-    QStringList r;
-    for (const QString& n : QDir(troca_).entryList(QDir::Files))
-        if (n.startsWith(inicio, Qt::CaseInsensitive)) r << n;
     return r;
 }
 

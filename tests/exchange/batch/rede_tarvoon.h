@@ -1,6 +1,6 @@
 #pragma once
-// Three units of a small network (matrix 01, stores 02 and 03) in real folders, each with its own
-// OnLine.mdb and ERP database, exchanging through one shared folder (off-line mode).
+// The three units of the test network (matrix 01, stores 02 and 03) run as the real program: each
+// step of their configuration and each cycle is a tarvoon process over the unit's folder.
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "db/deskdb.h"
+#include "fixtures/rede.h"
 #include "support/pasta_temporaria.h"
 
 namespace tarvo::teste {
@@ -23,14 +24,9 @@ struct Execucao {
 // process's).
 Execucao executarTarvoon(const QStringList& argumentos, const QString& casa = QString());
 
-class Rede {
+class Rede : public RedeUnidades {
   public:
-    // raiz: an empty folder; the units go to raiz/U01..U03, the exchange folder to raiz/troca.
     explicit Rede(const QString& raiz);
-
-    QString pasta(int unidade) const;
-    QString erp(int unidade) const;
-    QString troca() const { return troca_; }
 
     // Exchange through an FTP server instead of the shared folder: host ("127.0.0.1:port") and
     // user of both connections, the network's folder name, and that folder on the server's disk
@@ -57,12 +53,7 @@ class Rede {
     // Every row of a query as text, for before/after comparisons.
     QStringList linhas(int unidade, const QString& sql);
 
-    // Names in the exchange folder that start with the text.
-    QStringList arquivosTroca(const QString& inicio) const;
-
   private:
-    QString raiz_;
-    QString troca_;
     QStringList conexao_;  // --set pairs of the exchange (folder or FTP)
     QString connect_;      // unit 1's server database, when it has one
     QString casa_;         // HOME of the units' processes (their working copies of a linked ERP)

@@ -1,10 +1,11 @@
 #pragma once
-// Units of a small network for the engine tests: each unit has its own program folder with an
-// OnLine.mdb made by the installation code and an ERP database of the reference schema; all of
-// them exchange through one shared folder (folder mode) or one FTP account. The engine's state
-// is process-wide, so the fixture switches the process from one unit to another before each run.
+// The units of the test network run in this process: each unit's OnLine.mdb is made by the
+// installation code, and its cycle runs as the Executar button runs it. The exchange goes through
+// the network's shared folder (folder mode) or one FTP account. The engine's state is process-wide,
+// so the fixture switches the process from one unit to another before each run.
 
 #include <QDateTime>
+#include <QDir>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@
 #include "common/prompt.h"
 #include "common/relogio.h"
 #include "db/deskdb.h"
-#include "fixtures/erp.h"
+#include "fixtures/rede.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "support/pasta_temporaria.h"
@@ -36,7 +37,7 @@ namespace tarvo::teste {
 
 struct UnidadeRede {
     int codigo = 0;
-    PastaTemporaria pasta;
+    QString pasta;
     QString erp;
     EstadoMotor estado;  // the engine state of this unit between its runs
 };
@@ -54,27 +55,19 @@ class RedeTeste : public ::testing::Test {
     UnidadeRede& criarUnidade(int codigo, const QStringList& codigos, const QStringList& pares = {}) {
         auto u = std::make_unique<UnidadeRede>();
         u->codigo = codigo;
-        definirPastaSistema(u->pasta.caminho());
+        u->pasta = rede_.pasta(codigo);
+        QDir().mkpath(u->pasta);
+        definirPastaSistema(u->pasta);
         pLiberarConfiguracoes();
         QString erro;
         EXPECT_EQ(fInstalarIniciar(erro), 0) << qPrintable(erro);
-        u->erp = criarBaseErp(u->pasta.caminho(), true);
-        {
-            auto b = deskdb::Database::OpenDatabase(u->erp);
-            b->Execute("UPDATE TABELA_CONFIG SET MINHA_UN = ?", {codigo});
-            b->Close();
-        }
+        u->erp = rede_.criarErp(codigo);
         QStringList definicoes = {"vLocalBaseTarvo=" + u->erp, "vIntervalo=5", "vPeriodo=1",
                                   "vTempoEspera=5"};
-        if (pares.isEmpty())
-            definicoes << "vOffLine=1"
-                       << "vPasta=" + troca_.caminho();
+        if (pares.isEmpty()) definicoes << rede_.conexaoPasta();
         definicoes << pares;
         EXPECT_EQ(fInstalarDefinir(definicoes, {}, erro), 0) << qPrintable(erro);
-        QStringList ligadas;
-        for (int outra : {1, 2, 3})
-            if (outra != codigo) ligadas << QString("%1=1").arg(outra);
-        EXPECT_EQ(fInstalarUnidades(ligadas, erro), 0) << qPrintable(erro);
+        EXPECT_EQ(fInstalarUnidades(RedeUnidades::outrasUnidades(codigo), erro), 0) << qPrintable(erro);
         QStringList marcados;
         for (const QString& c : codigos) marcados << c + "=1";
         if (!marcados.isEmpty()) {
@@ -91,7 +84,7 @@ class RedeTeste : public ::testing::Test {
         UnidadeRede& u = *unidades_.at(codigo);
         pLiberarConfiguracoes();
         reiniciarModuloFTP();
-        definirPastaSistema(u.pasta.caminho());
+        definirPastaSistema(u.pasta);
         definirAjustes(Ajustes::padrao());
         ServicosMotor s = fServicosReais();
         s.encerrarProcesso = [this](int c) { encerrado_ = c; };
@@ -113,9 +106,7 @@ class RedeTeste : public ::testing::Test {
     std::shared_ptr<deskdb::Database> online() { return fAbrirBaseOnLineDireto(); }
     QVariant valorOnLine(const QString& sql) {
         auto b = online();
-        auto rs = b->OpenRecordset(sql, deskdb::TipoRecordset::Snapshot);
-        const QVariant v = rs->Eof() ? QVariant() : rs->Fields(0).Value();
-        rs->Close();
+        const QVariant v = primeiroValor(*b, sql);
         b->Close();
         return v;
     }
@@ -124,10 +115,10 @@ class RedeTeste : public ::testing::Test {
         b->Execute(sql, p);
         b->Close();
     }
-    QStringList arquivosTroca() const { return QDir(troca_.caminho()).entryList(QDir::Files, QDir::Name); }
     int vezes(const QString& trecho) const { return texto_.count(trecho); }
 
-    PastaTemporaria troca_;
+    PastaTemporaria raiz_;
+    RedeUnidades rede_{raiz_.caminho()};
     std::map<int, std::unique_ptr<UnidadeRede>> unidades_;
     std::shared_ptr<PromptGravado> prompt_ = std::make_shared<PromptGravado>();
     std::shared_ptr<PrincipalSemJanela> principal_;
