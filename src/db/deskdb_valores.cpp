@@ -220,32 +220,17 @@ void vincular(sqlite3_stmt* st, int i, const QVariant& bruto, TipoCampo tipo, bo
         sqlite3_bind_null(st, i);
         return;
     }
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-            sqlite3_bind_int64(st, i, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            sqlite3_bind_double(st, i, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            sqlite3_bind_blob(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray b = v.toString().toUtf8();
-            sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
-        }
+    const int id = v.typeId();
+    if (id == QMetaType::Double || id == QMetaType::Float) {
+        sqlite3_bind_double(st, i, v.toDouble());
+    } else if (ehTipoNumerico(id)) {
+        sqlite3_bind_int64(st, i, v.toLongLong());
+    } else if (id == QMetaType::QByteArray) {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+    } else {
+        const QByteArray b = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
     }
 }
 
