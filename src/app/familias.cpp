@@ -589,9 +589,7 @@ bool fTransmitirDadosESTOQUE(long, bool vEnviar) {
 
         if (marcado("02010000")) {
             hist(1, 0, 0, true, QStringLiteral("RECEBER ESTOQUE"));
-            const QStringList lista = servicos().fArquivosReceber
-                                          ? servicos().fArquivosReceber(QStringLiteral("ESTQ"), QString())
-                                          : QStringList{};
+            const QStringList lista = servicos().fArquivosReceber(QStringLiteral("ESTQ"), QString());
             bool algumNovo = false;
             qsizetype aguardando = 0;
             for (const QString& nome : lista) {
