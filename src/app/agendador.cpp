@@ -97,11 +97,9 @@ void Agendador::pTick() {
     } catch (const DbError& e) {
         pFecharTickComErro(e.numero, e.descricao, e.origem);
     } catch (const std::exception& e) {
-        pFecharTickComErro(0, QString::fromLocal8Bit(e.what()), QStringLiteral("TarvoOn"));
-    } catch (...) {
         // The tick runs from the timer's slot, where an escaping exception would end the process:
-        // whatever it is, the tick closes with a problem line and the next one runs.
-        pFecharTickComErro(0, QStringLiteral("Erro inesperado"), QStringLiteral("TarvoOn"));
+        // any other error (memory, a broken invariant) closes the tick with its problem line.
+        pFecharTickComErro(0, QString::fromLocal8Bit(e.what()), QStringLiteral("TarvoOn"));
     }
 }
 

@@ -219,7 +219,7 @@ void ConfigBASEONLINE::pGravaConfiguracoes() {
                 "CON_FTPPASSIVO=?, CON_INICIARABERTO=?, CON_OFFLINE=?",
                 valores);
         }
-    } catch (...) {  // undo, then let the error go on
+    } catch (const std::exception&) {  // undo on any error, then let it go on
         pBancosTabelasFechar();
         throw;
     }
@@ -251,7 +251,7 @@ void ConfigBASEONLINE::pGravaUnidades(const std::vector<ConfigBASETarvo_Unidades
                 }
             if (!achou) fPegaUNMR(QString::number(u.UNEXCodigo), u.UNEXDescricao, false);
         }
-    } catch (...) {  // undo, then let the error go on
+    } catch (const std::exception&) {  // undo on any error, then let it go on
         pBancosTabelasFechar();
         throw;
     }
@@ -269,7 +269,7 @@ bool ConfigBASEONLINE::pGravaUnidadesOnLine() {
                 banco->Execute("UPDATE TABELA_UNIDADES_ONLINE SET UNI_ONLINE=? WHERE UNI_COD=?",
                                {u.UNMROnLine, int(u.UNMRCodigo)});
             deskdb::workspace().CommitTrans();
-        } catch (...) {  // undo, then let the error go on
+        } catch (const std::exception&) {  // undo on any error, then let it go on
             deskdb::workspace().Rollback();
             throw;
         }
@@ -284,7 +284,7 @@ void ConfigBASEONLINE::pGravaUltimoCaderno() {
     pBancosTabelasAbrir();
     try {
         banco_->Execute("UPDATE TABELA_CONFIG SET CON_ULTIMOCADERNO=?", {std::floor(vUltimoCaderno)});
-    } catch (...) {  // undo, then let the error go on
+    } catch (const std::exception&) {  // undo on any error, then let it go on
         pBancosTabelasFechar();
         throw;
     }

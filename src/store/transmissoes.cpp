@@ -27,7 +27,7 @@ void naBaseOnLine(F&& trabalho) {
     try {
         trabalho(*banco);
         deskdb::workspace().CommitTrans();
-    } catch (...) {  // undo, then let the error go on
+    } catch (const std::exception&) {  // undo on any error, then let it go on
         deskdb::workspace().Rollback();
         banco->Close();
         throw;

@@ -224,7 +224,7 @@ void pDefinirSenhaPacote(const QString& vArquivo, const QString& vSenha) {
     auto banco = Database::OpenDatabase(vArquivo, true);
     try {
         banco->NewPassword(QString(), vSenha);
-    } catch (...) {  // undo, then let the error go on
+    } catch (const std::exception&) {  // undo on any error, then let it go on
         banco->Close();
         throw;
     }

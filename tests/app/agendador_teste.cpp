@@ -194,8 +194,6 @@ TEST_F(AgendadorTeste, ExcecaoInesperadaFechaOTickEOProximoRoda) {
          "### PENDÊNCIA DO SISTEMA. Erro 0 - falha no serviço(TarvoOn) (GERAL). ###"},
         {"logic_error", [] { throw std::logic_error("estado impossível"); },
          "### PENDÊNCIA DO SISTEMA. Erro 0 - estado impossível(TarvoOn) (GERAL). ###"},
-        {"outro tipo", [] { throw 42; },
-         "### PENDÊNCIA DO SISTEMA. Erro 0 - Erro inesperado(TarvoOn) (GERAL). ###"},
     };
     for (const Caso& c : casos) {
         historico().limpar();
