@@ -165,13 +165,8 @@ void pFonteUnidadeAusente() {
 }
 
 void definirFontesUnidade(FontesUnidade fontes) {
-    FontesUnidade& f = estadoTransporte().fontesUnidade;
-    f = std::move(fontes);
-    // A source left out keeps failing as before any was supplied.
-    const FontesUnidade padrao;
-    if (!f.codigosUnidade) f.codigosUnidade = padrao.codigosUnidade;
-    if (!f.unidades) f.unidades = padrao.unidades;
-    if (!f.abrirBaseErp) f.abrirBaseErp = padrao.abrirBaseErp;
+    // A source the caller left out keeps its default, which fails as before any was supplied.
+    estadoTransporte().fontesUnidade = std::move(fontes);
 }
 
 const FontesUnidade& fontesUnidade() {

@@ -37,10 +37,6 @@ struct ContextoPacotes {
     bool unidadeOnLine(int codigo) const;
 };
 
-// What the transport reads of the unit it runs at. The program that uses the transport supplies
-// them (the engine binds them to the module's configuration and the ERP database); a source that
-// was not supplied fails as a unit without configuration does (DbError): the classifiers then find
-// nothing and the re-sends stop with their error line.
 // A unit of the module's list (OnLineUNMR).
 struct UnidadeModulo {
     int codigo = 0;       // UNMRCodigo
@@ -48,7 +44,13 @@ struct UnidadeModulo {
     bool online = false;  // UNMROnLine
 };
 
+// Throws the error of a unit without configuration (DbError).
 [[noreturn]] void pFonteUnidadeAusente();
+
+// What the transport reads of the unit it runs at. The program that uses the transport supplies
+// them (the engine binds them to the module's configuration and the ERP database); a source that
+// was not supplied fails as a unit without configuration does: the classifiers then find nothing
+// and the re-sends stop with their error line.
 struct FontesUnidade {
     // vUnidadeAtual and vUnidadeMatriz, in this order.
     std::function<std::pair<int, int>()> codigosUnidade = []() -> std::pair<int, int> {
