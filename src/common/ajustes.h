@@ -29,8 +29,8 @@ struct Ajustes {
     QString wsChave;               // key of the web-service cipher
     QStringList relogioEnderecos;  // reference-clock pages, tried in order
     // [assinaturas]
-    QString chavePublicaAtualizacao;  // Ed25519 public key (hex) for update files
-    QString chavePublicaComandos;     // Ed25519 public key (hex) for remote command files
+    QString chavePublicaAtualizacao;  // Ed25519 public key (base64, one line) for update files
+    QString chavePublicaComandos;     // Ed25519 public key (base64, one line) for remote command files
 
     static Ajustes padrao();
 };
