@@ -20,13 +20,8 @@
 #include "common/principal.h"
 #include "common/prompt.h"
 #include "common/vb.h"
+#include "common/versao.h"
 #include "db/deskdb.h"
-
-#ifndef TARVO_VERSAO_MAIOR
-#define TARVO_VERSAO_MAIOR 1
-#define TARVO_VERSAO_MENOR 0
-#define TARVO_VERSAO_REVISAO 0
-#endif
 
 namespace tarvo {
 
@@ -89,8 +84,7 @@ void gravarEstatistica(int conexao, int situacao) {
 }
 
 QString fVersaoOnLine() {
-    return QStringLiteral("VERSÃO ON-LINE: ") + QString::number(TARVO_VERSAO_MAIOR) + "." +
-           FormatNumero(TARVO_VERSAO_MENOR, "00") + "." + FormatNumero(TARVO_VERSAO_REVISAO, "00");
+    return QStringLiteral("VERSÃO ON-LINE: ") + fVersaoPrograma();
 }
 
 void separadorPassos() {

@@ -16,6 +16,7 @@ constexpr Opcao kOpcoes[] = {
     {"--headless", Modo::SemJanelas, 0}, {"--once", Modo::UmCiclo, 0},      {"--init", Modo::Iniciar, 0},
     {"--set", Modo::Definir, -1},        {"--unit", Modo::Unidade, -1},     {"--code", Modo::Codigo, -1},
     {"--show", Modo::Mostrar, 0},        {"--link-erp", Modo::LigarErp, 2}, {"--help", Modo::Ajuda, 0},
+    {"--version", Modo::Versao, 0},
 };
 
 bool pareNomeValor(const QString& a) {
@@ -48,8 +49,8 @@ std::optional<LinhaComando> fInterpretarLinhaComando(const QStringList& args, QS
             erro = QString("opção desconhecida: %1 (veja tarvoon --help)").arg(a);
             return std::nullopt;
         }
-        if (opcao->modo == Modo::Ajuda) {
-            lc.modo = Modo::Ajuda;
+        if (opcao->modo == Modo::Ajuda || opcao->modo == Modo::Versao) {
+            lc.modo = opcao->modo;
             return lc;
         }
         if (modoDefinido) {
@@ -104,6 +105,7 @@ QString fTextoAjuda() {
         "  tarvoon [--dir PASTA] --show                 mostra o relatório da configuração (senhas ocultas)\n"
         "  tarvoon --link-erp ARQUIVO CONEXAO           cria um arquivo do ERP ligado a um servidor de "
         "banco\n"
+        "  tarvoon --version                            a versão do programa (MAJOR.MINOR.BUILD)\n"
         "  tarvoon --help                               esta ajuda\n"
         "\n"
         "PASTA é a pasta do programa (padrão: a pasta do executável).\n"

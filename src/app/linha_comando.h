@@ -19,7 +19,8 @@ struct LinhaComando {
         Codigo,
         Mostrar,
         LigarErp,
-        Ajuda
+        Ajuda,
+        Versao
     };
     Modo modo = Modo::Janelas;
     QString pasta;           // --dir; "" = folder of the executable

@@ -7,6 +7,7 @@
 
 #include "app/comandos.h"
 #include "app/linha_comando.h"
+#include "common/versao.h"
 #ifdef TARVO_COM_JANELAS
 #include "ui/programa.h"
 #endif
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     }
     if (lc->modo == tarvo::LinhaComando::Modo::Ajuda) {
         std::fputs(qPrintable(tarvo::fTextoAjuda()), stdout);
+        return 0;
+    }
+    if (lc->modo == tarvo::LinhaComando::Modo::Versao) {
+        std::printf("%s\n", qPrintable(tarvo::fVersaoPrograma()));
         return 0;
     }
     // The program folder: --dir, else the folder of the executable (never the current directory).

@@ -346,8 +346,18 @@ QString ModuloFTP::fPastaBase(const QString& host, const QString& usuario) {
 }
 
 int ModuloFTP::fConectarFTP(int vEstConexaoPedida, const QString& vPasta) {
+    raiz_ = false;
+    return conectar(vEstConexaoPedida, vPasta);
+}
+
+int ModuloFTP::fConectarRaizFTP(int vEstConexaoPedida) {
+    raiz_ = true;
+    return conectar(vEstConexaoPedida, QString());
+}
+
+int ModuloFTP::conectar(int vEstConexaoPedida, const QString& vPasta) {
     pastaUnidade_ = vPasta;
-    if (fModoOffLine()) return fConectarPasta(vPasta);
+    if (fModoOffLine()) return raiz_ ? 0 : fConectarPasta(vPasta);
 
     auto falhou = [this] {
         // the error number only when opening the connection itself failed, not the folder
@@ -362,7 +372,7 @@ int ModuloFTP::fConectarFTP(int vEstConexaoPedida, const QString& vPasta) {
         const bool aberta = fAbrirSessaoFTP(param_.vRemoteHost1, param_.vUserName1, param_.vPassWord1);
         if (!aberta) falhaConexao_ = true;
         const bool pasta =
-            aberta && fMudarPastaFTP(fPastaBase(param_.vRemoteHost1, param_.vUserName1) + vPasta);
+            aberta && (raiz_ || fMudarPastaFTP(fPastaBase(param_.vRemoteHost1, param_.vUserName1) + vPasta));
         if (aberta && pasta)
             resultado = 1;
         else
@@ -374,7 +384,7 @@ int ModuloFTP::fConectarFTP(int vEstConexaoPedida, const QString& vPasta) {
         const bool aberta = fAbrirSessaoFTP(param_.vRemoteHost2, param_.vUserName2, param_.vPassWord2);
         if (!aberta) falhaConexao_ = true;
         const bool pasta =
-            aberta && fMudarPastaFTP(fPastaBase(param_.vRemoteHost2, param_.vUserName2) + vPasta);
+            aberta && (raiz_ || fMudarPastaFTP(fPastaBase(param_.vRemoteHost2, param_.vUserName2) + vPasta));
         if (!aberta || !pasta) {
             falhou();
             pGravarHistorico(1, 0, 0, true,
@@ -385,6 +395,10 @@ int ModuloFTP::fConectarFTP(int vEstConexaoPedida, const QString& vPasta) {
         resultado = 2;
     }
 
+    if (raiz_) {
+        pGravarHistorico(0, 0, 0, false, QStringLiteral(" Ok"));
+        return resultado;
+    }
     if (fPastaAtualFTP().endsWith(vPasta)) {
         pGravarHistorico(0, 0, 0, false, QStringLiteral(" Ok"));
         pGravarHistorico(1, 0, 0, true,
@@ -515,7 +529,7 @@ void ModuloFTP::pReconectarFTP() {
     const QString atual = fPastaAtualFTP();
     if (atual.trimmed().isEmpty() && !atual.contains(QChar(0))) {
         pGravarHistorico(1, 1, 0, true, QStringLiteral("RECONEXÃO"));
-        vEstConexao = fConectarFTP(vEstConexao, pastaUnidade_);
+        vEstConexao = conectar(vEstConexao, pastaUnidade_);
     }
 }
 

@@ -65,6 +65,10 @@ class ModuloFTP {
     // ---- connection -------------------------------------------------------------------------
     // 0 no connection, 1 first connection, 2 second connection (also folder mode).
     int fConectarFTP(int vEstConexao, const QString& vPasta);
+    // The same into the login folder of the account, above every network's folder (where the
+    // updater finds the update files); reconnections then return there too. FTP only: folder
+    // mode has no such folder (0).
+    int fConectarRaizFTP(int vEstConexao);
     void pDesconectarFTP();
     // Reconnects when the server no longer answers (every FTP operation calls it first).
     void pReconectarFTP();
@@ -105,6 +109,7 @@ class ModuloFTP {
     struct Requisicao;
     class Ocupado;
 
+    int conectar(int vEstConexao, const QString& vPasta);
     bool executar(Requisicao& r);
     QString urlPasta(const QString& pasta) const;
     QString urlArquivo(const QString& nome) const;
@@ -122,6 +127,7 @@ class ModuloFTP {
     bool falhaConexao_ = false;
     int ultimoErro_ = 0;
     QString pastaUnidade_;  // vPasta of the last fConectarFTP, for reconnection
+    bool raiz_ = false;     // the last connection was fConectarRaizFTP
     QString pastaRemota_;
     bool semMLSD_ = false;  // the server refused MLSD once: LIST from then on
     bool ocupado_ = false;  // a libcurl call is running (events are pumped from inside it)
