@@ -315,7 +315,9 @@ Inicio fIniciarPrograma(const OpcoesInicio& opcoes) {
     }
 
     servicos().pAtualizarEstruturas();
-    pRegistrarInicializacao(opcoes.pastaAutostart);
+    // The logon entry belongs to a desktop session: a service or a script has none.
+    m.vComJanelas = opcoes.comJanelas;
+    if (opcoes.comJanelas) pRegistrarInicializacao(opcoes.pastaAutostart);
 
     ConfigMotor cfg = servicos().lerConfiguracao();
     m.vContadorIntervalo = cfg.vIntervalo;

@@ -7,14 +7,9 @@
 
 #include <vector>
 
-namespace tarvo {
+#include "exchange/batch/manutencao_remota.h"
 
-// Remote request to compact OnLine.mdb (raised by the maintenance requests, carried out by the tick).
-struct PedidoCompactacao {
-    bool solicitada = false;
-    bool feita = false;
-    double tamanhoAntes = 0;  // kilobytes
-};
+namespace tarvo {
 
 struct EstadoMotor {
     QString vTituloPrograma = QStringLiteral("Tarvo On-Line");
@@ -23,7 +18,9 @@ struct EstadoMotor {
     bool vConfigurado = false;      // start-up found a usable configuration
     QString vVersaoTarvoAtual;
     bool vAtualizacaoPendente = false;
-    PedidoCompactacao vCompactacao;
+    QString vVersaoServidor;         // version of the last offer found (the updater's tag)
+    bool vComJanelas = false;        // the windowed program (not a service or a single cycle)
+    PedidoCompactacao vCompactacao;  // raised by the maintenance requests, carried out by the tick
     bool vCopiarBancoOnLine = false;
 
     // Timer1.Enabled: off for the length of an active tick.

@@ -12,6 +12,7 @@
 #include "app/agendador.h"
 #include "app/ciclo.h"
 #include "app/inicializacao.h"
+#include "app/manutencao.h"
 #include "app/motor.h"
 #include "app/servicos.h"
 #include "common/historico.h"
@@ -65,6 +66,8 @@ int fUmCicloAposInicio() {
             return falhar(QStringLiteral("uma nova versão aguarda instalação; o ciclo não foi executado"));
         return falhar(QStringLiteral("o ciclo não foi executado"));
     }
+    // A newer version was offered: a single run installs it before it ends.
+    if (motor().vAtualizacaoPendente) return fAtualizarAteConcluir();
     return situacao;
 }
 

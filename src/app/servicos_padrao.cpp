@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "app/manutencao.h"
 #include "app/registro_lote.h"
 #include "app/servicos.h"
 #include "common/ajustes.h"
@@ -163,6 +164,7 @@ ServicosMotor fServicosReais() {
     s.fPacoteComDefeito = [](const QString& a) { return fPacoteComDefeito(a, true); };
     s.pReiniciarBaseTarvo = [] { configTarvo().pInicializar(); };
 
+    pLigarManutencao(s);
     s.encerrarProcesso = [](int codigo) {
         if (QCoreApplication::instance())
             QCoreApplication::exit(codigo);

@@ -12,7 +12,6 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
@@ -67,16 +66,6 @@ QRect fGeometriaAjustada(const QRect& janela, const QRect& area, const QRect& te
         r.moveLeft(area.x() + area.width() - r.width() - 1);
     }
     return r;
-}
-
-QString fParametroAtualizador(const QString& versaoServidor, int versaoMaior) {
-    auto parametro = [](const QString& v) { return v.startsWith('1') ? v.left(2) : v.left(1); };
-    // The offer comes from a file name in the shared exchange folder: only a version tag goes on.
-    static const QRegularExpression valido("^[0-9][0-9.]?$");
-    const QString p = parametro(versaoServidor.trimmed());
-    if (valido.match(p).hasMatch()) return p;
-    // The own major version unpadded: "09" would give the tag "0" and fetch the wrong files.
-    return parametro(QString::number(versaoMaior));
 }
 
 Principal::Principal(AcoesPrincipal acoes, QWidget* parent)

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/manutencao.h"
 #include "common/principal.h"
 #include "ui/acoes_principal.h"
 
@@ -30,10 +31,6 @@ QString fCaptionJanela(const QString& textoStatus);
 // The window rectangle after a resize: at most 233 high → 233 with its bottom on the work area;
 // at most 600 wide → 600 at the right edge.
 QRect fGeometriaAjustada(const QRect& janela, const QRect& areaTrabalho, const QRect& tela);
-// The tag after "Online" for the updater: the first character of the version offered on the
-// server, or its first two when the first is "1"; the own major version when none was offered
-// (or the offer is not a version).
-QString fParametroAtualizador(const QString& versaoServidor, int versaoMaior);
 
 class Principal : public QWidget, public IPrincipal {
     Q_OBJECT

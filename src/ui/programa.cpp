@@ -50,6 +50,7 @@ AcoesJanelas fAcoesDoMotor() {
     a.transmissaoMarcada = [](QString codigo) {
         return semFalhar([&codigo] { return fTransmissaoMarcada(codigo, false); }, false);
     };
+    a.versaoServidor = [] { return motor().vVersaoServidor; };
     a.localBaseTarvo = [] { return semFalhar([] { return configOnline().vLocalBaseTarvo; }, QString()); };
     a.habilitarTimer = [](bool ligado) {
         if (Agendador* ag = agendador()) ag->habilitar(ligado);

@@ -35,7 +35,8 @@ TEST_F(UmCicloTeste, SaidaEASituacaoFinalDoCiclo) {
     EXPECT_EQ(umCiclo(loja.pasta, &saida), 0);
     EXPECT_TRUE(saida.contains("Não há arquivos a receber.")) << qPrintable(saida);
     EXPECT_TRUE(saida.contains(">>> FIM DA TRANSMISSÃO <<<"));
-    EXPECT_TRUE(QFileInfo::exists(loja.pasta + "/xdg/autostart/OnLineXLog.desktop"));
+    // A single run has no desktop session: the logon entry is the windowed program's.
+    EXPECT_FALSE(QFileInfo::exists(loja.pasta + "/xdg/autostart/OnLineXLog.desktop"));
 
     // Both connections down: "Sem Conexão".
     const QString fora = QString("127.0.0.1:%1").arg(ServidorFTP::portaLivre());
