@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -172,8 +173,8 @@ QVariant paraGravar(const Plano& plano, qsizetype i, const QVariant& v) {
     return v;
 }
 
-Plano montarPlano(const Definicao& d, deskdb::Recordset& pacote, deskdb::Recordset& erp) {
-    auto emAmbos = [&](const QString& c) { return pacote.indiceCampo(c) >= 0 && erp.indiceCampo(c) >= 0; };
+// emAmbos: whether a column exists in both the package table and the ERP table.
+Plano montarPlano(const Definicao& d, const std::function<bool(const QString&)>& emAmbos) {
     Plano plano;
     QStringList candidatas = d.quantidades;
     QStringList outras = d.outras;
@@ -205,7 +206,9 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
         atuaisRs->Close();
         return;
     }
-    const Plano plano = montarPlano(d, leitor.atual(), *atuaisRs);
+    deskdb::Recordset& primeira = leitor.atual();
+    const Plano plano = montarPlano(
+        d, [&](const QString& c) { return primeira.indiceCampo(c) >= 0 && atuaisRs->indiceCampo(c) >= 0; });
     std::vector<int> posValores;
     for (const QString& c : plano.comparadas) posValores.push_back(atuaisRs->indiceCampo(c));
     const std::vector<int> posChaveErp = posicoesChave(*atuaisRs);
@@ -271,6 +274,56 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
         for (qsizetype i = 0; i < l.valores.size(); ++i) p << paraGravar(plano, i, l.valores[i]);
         erp.COMANDO_Executar(insert, p, true, false, true, 3);
     }
+}
+
+// The same merge of TABELA_ESTOQUE_UN on a desktop ERP, set-based: the package file joins the
+// ERP's connection and three statements apply what differs (rows identified by product within the
+// unit). vArquivoMdb must carry no password by now (see fImportarEstoque).
+void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote,
+                              const QString& vArquivoMdb, int vUnidade) {
+    QStringList doPacote;
+    for (const deskdb::CampoDef& f : pacote.TableDefs(d.tabela).Fields) doPacote << f.Name.toUpper();
+    QStringList doErp;
+    for (const deskdb::CampoDef& f : erp.BancoDados->TableDefs(d.tabela).Fields) doErp << f.Name.toUpper();
+    // Straight on the engine: an INSERT ... SELECT that finds nothing new is no error here.
+    deskdb::Database& banco = *erp.BancoDados;
+    const Plano plano =
+        montarPlano(d, [&](const QString& c) { return doPacote.contains(c) && doErp.contains(c); });
+    const QString x = d.tabela + " IN '" + citarArquivo(vArquivoMdb) + "' AS X";
+    auto recebido = [&](qsizetype i) {
+        const QString c = "X." + plano.comparadas[i];
+        return plano.ehQuantidade[i] ? "ROUND(" + c + ", 3)" : c;
+    };
+
+    banco.Execute(
+        "DELETE FROM " + d.tabela +
+            " WHERE UNIDADE_NEGOCIO = ? AND (CODIGO IS NULL OR CODIGO NOT IN (SELECT X.CODIGO FROM " + x +
+            " WHERE NOT X.CODIGO IS NULL))",
+        {vUnidade});
+    if (!plano.comparadas.isEmpty()) {
+        QStringList sets, difere;
+        for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
+            const QString c = plano.comparadas[i];
+            sets << c + " = " + recebido(i);
+            // Empty counts as 0; dates to the second.
+            difere << "ABS(COALESCE(" + recebido(i) + ", 0) - COALESCE(" + d.tabela + "." + c + ", 0)) > " +
+                          (plano.ehData[i] ? QStringLiteral("0.000005") : QStringLiteral("0.0000001"));
+        }
+        banco.Execute("UPDATE " + d.tabela + " SET " + sets.join(", ") + " FROM " + x + " WHERE " + d.tabela +
+                          ".UNIDADE_NEGOCIO = ? AND " + d.tabela + ".CODIGO = X.CODIGO AND (" +
+                          difere.join(" OR ") + ")",
+                      {vUnidade});
+    }
+    QStringList colunas{QStringLiteral("CODIGO"), QStringLiteral("UNIDADE_NEGOCIO")};
+    QStringList valores{QStringLiteral("X.CODIGO"), QStringLiteral("?")};
+    for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
+        colunas << plano.comparadas[i];
+        valores << recebido(i);
+    }
+    banco.Execute("INSERT INTO " + d.tabela + " (" + colunas.join(", ") + ") SELECT " + valores.join(", ") +
+                      " FROM " + x + " WHERE NOT X.CODIGO IS NULL AND NOT EXISTS (SELECT 1 FROM " + d.tabela +
+                      " WHERE UNIDADE_NEGOCIO = ? AND CODIGO = X.CODIGO)",
+                  {vUnidade, vUnidade});
 }
 
 const Definicao& definicaoUn() {
@@ -404,13 +457,6 @@ bool fReceberEstoque(int vUnidade, const QString& vArquivo) {
     const QString mdb = pastas().vPastaRecebidos + vArquivo.left(vArquivo.size() - 3) + QStringLiteral("MDB");
     if (!fCompactarArquivo(false, zip, mdb, true)) return false;
     pAguardar(1);
-    if (!fImportarEstoque(vUnidade, mdb)) return false;
-    pExcluirArquivo(zip);
-    pExcluirArquivo(mdb);
-    return true;
-}
-
-bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
     const QString local = configOnline().vLocalBaseTarvo;
     if (local.trimmed().isEmpty() || !fExisteArquivo(local)) {
         pGravarHistorico(
@@ -418,7 +464,26 @@ bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
             QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
         return false;
     }
-    if (fPacoteComDefeito(vArquivoMdb, true)) return false;
+    if (fPacoteComDefeito(mdb, true)) return false;
+    if (!fImportarEstoque(vUnidade, mdb)) return false;
+    pExcluirArquivo(zip);
+    pExcluirArquivo(mdb);
+    return true;
+}
+
+bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
+    try {
+        // The received copy is this unit's own work file, checked and about to be deleted: its
+        // password goes, so that the ERP's connection can read it in place (the password never
+        // enters a statement).
+        auto copia =
+            deskdb::Database::OpenDatabase(vArquivoMdb, true, false, ";pwd=" + ajustes().senhaModulo);
+        copia->NewPassword(ajustes().senhaModulo, QString());
+        copia->Close();
+    } catch (const DbError& e) {
+        linha(linhaErro(e, QStringLiteral("ESTOQUE")));
+        return false;
+    }
 
     deskdb::Workspace& ws = deskdb::workspace();
     std::shared_ptr<deskdb::Database> pacote;
@@ -456,7 +521,7 @@ bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
                     area = definicaoUn().rotina;
                     Atualizar_TABELA_ESTOQUE_UN_SqlServer(*erp, *pacote, vUnidade);
                 } else {
-                    mesclar(definicaoUn(), *erp, *pacote, vUnidade);
+                    mesclarUnidadesNoArquivo(definicaoUn(), *erp, *pacote, vArquivoMdb, vUnidade);
                 }
             } else if (nome.compare(kEstoque, Qt::CaseInsensitive) == 0) {
                 if (servidor) {

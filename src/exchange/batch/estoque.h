@@ -22,12 +22,12 @@ class Database;
 // TABELA_ESTOQUE_UN), writes its safety table and password and zips it into vArquivoZip.
 bool fEnviarESTOQUE(const QString& vArquivoZip, const QString& vArquivo);
 
-// Unzips the received vArquivo (a name in the received folder) and imports the snapshot of unit
-// vUnidade; the local files go once it was imported.
+// Unzips the received vArquivo (a name in the received folder), checks it against its safety table
+// and imports the snapshot of unit vUnidade; the local files go once it was imported.
 bool fReceberEstoque(int vUnidade, const QString& vArquivo);
 
-// The import of an unzipped, password-protected snapshot of unit vUnidade (the manual receive and
-// the family flow through fReceberEstoque).
+// The import itself, one transaction, of an unzipped and checked snapshot of unit vUnidade (still
+// with the module password; this receiver's copy loses it).
 bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb);
 
 // Replaces, in vBanco, the rows of unit vUnidade of TABELA_ESTOQUE_UN / TABELA_ESTOQUE by those of
