@@ -103,13 +103,14 @@ struct Ambiente {
         sqlite3* db = abrir(pacote);
         sqlite3* e = abrir(erp);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(e, "SELECT sql FROM sqlite_master WHERE name = 'TABELA_ESTOQUE_UN'", -1, &st,
-                           nullptr);
-        sqlite3_step(st);
-        const QString criar = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        // The package table as the sender's builder makes it: the ERP's structure and indexes.
+        sqlite3_prepare_v2(
+            e, "SELECT sql FROM sqlite_master WHERE tbl_name = 'TABELA_ESTOQUE_UN' ORDER BY type DESC", -1,
+            &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            executar(db, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
         sqlite3_finalize(st);
         sqlite3_close(e);
-        executar(db, criar);
         executar(db, "BEGIN; " +
                          linhas("TABELA_ESTOQUE_UN", 0, kLinhas,
                                 "CASE WHEN i % 10 = 0 THEN i % 50 + 1 ELSE i % 50 END") +

@@ -295,11 +295,11 @@ void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb:
         return plano.ehQuantidade[i] ? "ROUND(" + c + ", 3)" : c;
     };
 
-    banco.Execute(
-        "DELETE FROM " + d.tabela +
-            " WHERE UNIDADE_NEGOCIO = ? AND (CODIGO IS NULL OR CODIGO NOT IN (SELECT X.CODIGO FROM " + x +
-            " WHERE NOT X.CODIGO IS NULL))",
-        {vUnidade});
+    // Every row of the package is the unit's (checked before): the unit in the conditions lets the
+    // package's own index on (unit, product) serve the joins.
+    banco.Execute("DELETE FROM " + d.tabela + " WHERE UNIDADE_NEGOCIO = ? AND NOT EXISTS (SELECT 1 FROM " +
+                      x + " WHERE X.UNIDADE_NEGOCIO = ? AND X.CODIGO = " + d.tabela + ".CODIGO)",
+                  {vUnidade, vUnidade});
     if (!plano.comparadas.isEmpty()) {
         QStringList sets, difere;
         for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
@@ -310,9 +310,9 @@ void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb:
                           (plano.ehData[i] ? QStringLiteral("0.000005") : QStringLiteral("0.0000001"));
         }
         banco.Execute("UPDATE " + d.tabela + " SET " + sets.join(", ") + " FROM " + x + " WHERE " + d.tabela +
-                          ".UNIDADE_NEGOCIO = ? AND " + d.tabela + ".CODIGO = X.CODIGO AND (" +
-                          difere.join(" OR ") + ")",
-                      {vUnidade});
+                          ".UNIDADE_NEGOCIO = ? AND X.UNIDADE_NEGOCIO = ? AND " + d.tabela +
+                          ".CODIGO = X.CODIGO AND (" + difere.join(" OR ") + ")",
+                      {vUnidade, vUnidade});
     }
     QStringList colunas{QStringLiteral("CODIGO"), QStringLiteral("UNIDADE_NEGOCIO")};
     QStringList valores{QStringLiteral("X.CODIGO"), QStringLiteral("?")};
