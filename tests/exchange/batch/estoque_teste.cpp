@@ -10,7 +10,6 @@
 #include "common/pastas.h"
 #include "db/deskdb.h"
 #include "exchange/batch/estoque.h"
-#include "fixtures/erp.h"
 #include "rede_tarvoon.h"
 #include "servers/servidor_pg.h"
 #include "store/config_online.h"
@@ -26,22 +25,6 @@ const QString kGrade = QStringLiteral(
     "SELECT CODIGO, UNIDADE_NEGOCIO, COR, TAMANHO, EXTENSAO, NUMERO_SERIE, QT_ESTOQUE, QT_ENCOMENDADA FROM "
     "TABELA_ESTOQUE WHERE UNIDADE_NEGOCIO %1 ORDER BY UNIDADE_NEGOCIO, CODIGO, QT_ESTOQUE");
 
-QString baseServidor(QString* erro) {
-    static int contador = 0;
-    ServidorPostgres& s = ServidorPostgres::compartilhado();
-    if (!s.ativo()) {
-        *erro = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
-        return {};
-    }
-    const QString nome = s.nomeUnico(QStringLiteral("estoque_%1").arg(++contador));
-    if (!s.criarBase(nome) || !s.executar(nome, lerArquivoFontes("data/erp/schema-postgres.sql")) ||
-        !s.executar(nome, lerArquivoFontes("data/erp/sample-postgres.sql"))) {
-        *erro = s.erro();
-        return {};
-    }
-    return nome;
-}
-
 // Parameter: the matrix's ERP is on the database server.
 class EstoqueRede : public TesteRede, public ::testing::WithParamInterface<bool> {
   protected:
@@ -50,7 +33,7 @@ class EstoqueRede : public TesteRede, public ::testing::WithParamInterface<bool>
         rede = std::make_unique<Rede>(raiz.caminho());
         if (GetParam()) {
             QString erro;
-            base_ = baseServidor(&erro);
+            base_ = criarBaseErpServidor(QStringLiteral("estoque"), &erro);
             ASSERT_FALSE(base_.isEmpty()) << erro.toStdString();
             rede->usarServidor(ServidorPostgres::compartilhado().connect(base_));
         }

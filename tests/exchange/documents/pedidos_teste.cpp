@@ -11,7 +11,6 @@
 #include "common/datas.h"
 #include "db/deskdb.h"
 #include "exchange/documents/pedidos.h"
-#include "fixtures/erp.h"
 #include "rede_tarvoon.h"
 #include "servers/servidor_pg.h"
 #include "store/config_online.h"
@@ -25,22 +24,6 @@ const QString kEncomendada = QStringLiteral("SELECT QT_ENCOMENDADA FROM TABELA_P
 const QString kEncomendadaUn =
     QStringLiteral("SELECT UN_ENCOMENDADA FROM TABELA_ESTOQUE_UN WHERE CODIGO = ? AND UNIDADE_NEGOCIO = 2");
 const QString kNumeros = QStringLiteral("SELECT NUMERO FROM TABELA_PED1 ORDER BY NUMERO");
-
-QString baseServidor(QString* erro) {
-    static int contador = 0;
-    ServidorPostgres& s = ServidorPostgres::compartilhado();
-    if (!s.ativo()) {
-        *erro = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
-        return {};
-    }
-    const QString nome = s.nomeUnico(QStringLiteral("pedidos_%1").arg(++contador));
-    if (!s.criarBase(nome) || !s.executar(nome, lerArquivoFontes("data/erp/schema-postgres.sql")) ||
-        !s.executar(nome, lerArquivoFontes("data/erp/sample-postgres.sql"))) {
-        *erro = s.erro();
-        return {};
-    }
-    return nome;
-}
 
 QVariant mapeamento(const QString& pasta, qlonglong antigo) {
     auto modulo =
@@ -59,7 +42,7 @@ class PedidosRede : public TesteRede, public ::testing::WithParamInterface<bool>
         rede = std::make_unique<Rede>(raiz.caminho());
         if (GetParam()) {
             QString erro;
-            const QString base = baseServidor(&erro);
+            const QString base = criarBaseErpServidor(QStringLiteral("pedidos"), &erro);
             ASSERT_FALSE(base.isEmpty()) << erro.toStdString();
             rede->usarServidor(ServidorPostgres::compartilhado().connect(base));
         }
