@@ -408,7 +408,8 @@ class FluxoFamilia {
                 abortar();
             }
             servicos().fCompactarArquivo(false, recebido, banco);
-            if (servicos().fPacoteComDefeito(banco)) {
+            if (servicos().fPacoteComDefeito(banco) ||
+                (ganchos_.pacoteDivergente && ganchos_.pacoteDivergente(ctx))) {
                 falhou();
                 hist(1, 0, 1, true,
                      QStringLiteral("Banco de dados com defeito! - Verificar a tabela SEGURANCA."));

@@ -50,6 +50,9 @@ struct GanchosFamilia {
     // Customer rule: whether a package of this sender is imported; it is answered either way.
     // Empty = every package is imported.
     std::function<bool(const ContextoPacote&)> importarDoRemetente;
+    // A received package whose content does not match its name (the document, its origin or its
+    // addressee): handled as a defective one. Empty: no such check.
+    std::function<bool(const ContextoPacote&)> pacoteDivergente;
     // Imports of a received, verified package, in order. None: nothing is received.
     std::vector<PassoFamilia> importacoes;
     // Inserts into the own package, in order.

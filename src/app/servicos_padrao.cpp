@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "app/manutencao.h"
+#include "app/registro_estoque.h"
 #include "app/registro_lote.h"
+#include "app/registro_pedidos.h"
 #include "app/servicos.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
@@ -176,6 +178,8 @@ ServicosMotor fServicosReais() {
 
 void pRegistrarFamilias() {
     pRegistrarLote();
+    pRegistrarEstoque();
+    pRegistrarPedidos();
 }
 
 }  // namespace tarvo

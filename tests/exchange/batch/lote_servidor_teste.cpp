@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "common/datas.h"
-#include "fixtures/erp.h"
 #include "rede_tarvoon.h"
 #include "servers/servidor_pg.h"
 #include "support/pasta_temporaria.h"
@@ -15,29 +14,11 @@ namespace {
 
 const QString kPro = QStringLiteral("SELECT %1 FROM TABELA_PRO WHERE CODIGO = ?");
 
-// A server database with the reference schema and the sample rows; "" with the reason when the
-// server is not there.
-QString baseServidor(QString* erro) {
-    static int contador = 0;
-    ServidorPostgres& s = ServidorPostgres::compartilhado();
-    if (!s.ativo()) {
-        *erro = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
-        return {};
-    }
-    const QString nome = s.nomeUnico(QStringLiteral("lote_%1").arg(++contador));
-    if (!s.criarBase(nome) || !s.executar(nome, lerArquivoFontes("data/erp/schema-postgres.sql")) ||
-        !s.executar(nome, lerArquivoFontes("data/erp/sample-postgres.sql"))) {
-        *erro = s.erro();
-        return {};
-    }
-    return nome;
-}
-
 class LoteServidor : public TesteRede {
   protected:
     void SetUp() override {
         QString erro;
-        const QString base = baseServidor(&erro);
+        const QString base = criarBaseErpServidor(QStringLiteral("lote"), &erro);
         ASSERT_FALSE(base.isEmpty()) << erro.toStdString();
         proibido = QStringLiteral("PENDÊNCIA DO SISTEMA");
         rede = std::make_unique<Rede>(raiz.caminho());

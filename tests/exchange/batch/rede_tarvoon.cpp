@@ -8,6 +8,8 @@
 #include "common/ajustes.h"
 #include "common/pastas.h"
 #include "db/servidor_pg.h"
+#include "fixtures/erp.h"
+#include "servers/servidor_pg.h"
 #include "store/config_online.h"
 
 namespace tarvo::teste {
@@ -130,6 +132,22 @@ void TesteRede::cicloOk(int unidade) {
     saidas += e.saida;
     ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
     EXPECT_FALSE(e.saida.contains(proibido)) << e.saida.toStdString();
+}
+
+QString criarBaseErpServidor(const QString& raiz, QString* erro) {
+    static int contador = 0;
+    ServidorPostgres& s = ServidorPostgres::compartilhado();
+    if (!s.ativo()) {
+        *erro = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
+        return {};
+    }
+    const QString nome = s.nomeUnico(QStringLiteral("%1_%2").arg(raiz).arg(++contador));
+    if (!s.criarBase(nome) || !s.executar(nome, lerArquivoFontes("data/erp/schema-postgres.sql")) ||
+        !s.executar(nome, lerArquivoFontes("data/erp/sample-postgres.sql"))) {
+        *erro = s.erro();
+        return {};
+    }
+    return nome;
 }
 
 void entrarUnidade(const QString& pasta) {

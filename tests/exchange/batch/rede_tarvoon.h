@@ -72,6 +72,10 @@ class TesteRede : public ::testing::Test {
     QString proibido = QStringLiteral("CADASTROS). ###");
 };
 
+// A database of the run's PostgreSQL server with the reference ERP schema and the sample rows, its
+// name starting with raiz; "" with the reason in erro when the server is not there.
+QString criarBaseErpServidor(const QString& raiz, QString* erro);
+
 // Enters a unit in this process (program folder, settings; configuration objects released).
 void entrarUnidade(const QString& pasta);
 

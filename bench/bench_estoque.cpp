@@ -1,0 +1,174 @@
+// A stock snapshot of 100,000 rows of store 02 (TABELA_ESTOQUE_UN) imported at a unit that holds
+// 02's previous snapshot (a tenth of the quantities changed since, 1% of the products gone and 1%
+// new): fImportarEstoque, against the raw SQLite replacement of the same rows in one transaction
+// (DELETE of 02's rows plus INSERT ... SELECT from the attached package). Goal: ratio <= 2.
+// Each iteration starts from the same receiver file; the counter "razao" is module time / raw time.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "app/instalacao.h"
+#include "common/ajustes.h"
+#include "common/pastas.h"
+#include "db/deskdb.h"
+#include "exchange/batch/estoque.h"
+#include "metas.h"
+#include "store/config_online.h"
+#include "transport/pacote_banco.h"
+
+namespace {
+
+using namespace tarvo;
+using Relogio = std::chrono::steady_clock;
+
+constexpr int kLinhas = 100000;
+
+void executar(sqlite3* db, const QString& sql) {
+    char* erro = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+        const std::string texto = erro ? erro : "?";
+        sqlite3_free(erro);
+        throw std::runtime_error(texto + " in " + sql.left(120).toStdString());
+    }
+}
+
+QString lerArquivo(const QString& relativo) {
+    QFile f(QStringLiteral(TARVO_SOURCE_DIR "/") + relativo);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(relativo.toStdString() + " not found");
+    return QString::fromUtf8(f.readAll());
+}
+
+double segundos(Relogio::time_point inicio) {
+    return std::chrono::duration<double>(Relogio::now() - inicio).count();
+}
+
+sqlite3* abrir(const QString& caminho) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(caminho.toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("open");
+    return db;
+}
+
+// The rows of store 02, numbered 0..kLinhas-1 (plus an offset for the new products).
+QString linhas(const QString& destino, int inicio, int fim, const QString& estoque) {
+    return "WITH RECURSIVE n(i) AS (SELECT " + QString::number(inicio) +
+           " UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(fim - 1) + ") INSERT INTO " +
+           destino +
+           " (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, UN_ENCOMENDADA, UN_MINIMO, UN_MAXIMO, "
+           "DATA_VENDA) SELECT printf('%08d', i), 2, " +
+           estoque + ", 0, i % 3, 1, 100, 45356 + (i % 30) FROM n";
+}
+
+struct Ambiente {
+    QTemporaryDir pasta{QDir::tempPath() + QStringLiteral("/tarvo-bench-estoque-XXXXXX")};
+    QString u01, erp, modelo, pacote;
+
+    Ambiente() {
+        u01 = pasta.filePath("U01");
+        QDir().mkpath(u01 + "/Recebidos");
+        erp = u01 + "/Tarvo.mdb";
+        modelo = pasta.filePath("Tarvo-modelo.mdb");
+        pacote = u01 + "/Recebidos/02-ESTQ00000002.MDB";
+        {
+            sqlite3* db = abrir(erp);
+            executar(db, lerArquivo("data/erp/schema.sql"));
+            executar(
+                db,
+                "INSERT INTO TABELA_UNIDADE_NEGOCIO (CODIGO, DESCRICAO, CONCENTRADOR) VALUES (1, 'MATRIZ', "
+                "-1), (2, 'LOJA 2', 0); INSERT INTO TABELA_CONFIG (MINHA_UN, UF) VALUES (1, 'SP');");
+            // The previous snapshot of 02.
+            executar(db, "BEGIN; " + linhas("TABELA_ESTOQUE_UN", 0, kLinhas, "i % 50") + "; COMMIT;");
+            sqlite3_close(db);
+        }
+        QFile::copy(erp, modelo);
+
+        pLiberarConfiguracoes();
+        definirPastaSistema(u01);
+        carregarAjustes(u01);
+        QString erro;
+        if (fInstalarIniciar(erro) != 0) throw std::runtime_error(erro.toStdString());
+        if (fInstalarDefinir({"vPasta=" + u01 + "/troca", "vOffLine=1", "vLocalBaseTarvo=" + erp}, {},
+                             erro) != 0)
+            throw std::runtime_error(erro.toStdString());
+
+        // Today's snapshot: every tenth quantity changed, each hundredth product gone, 1% new.
+        pCriarBanco(pacote);
+        sqlite3* db = abrir(pacote);
+        sqlite3* e = abrir(erp);
+        sqlite3_stmt* st = nullptr;
+        // The package table as the sender's builder makes it: the ERP's structure and indexes.
+        sqlite3_prepare_v2(
+            e, "SELECT sql FROM sqlite_master WHERE tbl_name = 'TABELA_ESTOQUE_UN' ORDER BY type DESC", -1,
+            &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            executar(db, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+        sqlite3_close(e);
+        executar(db, "BEGIN; " +
+                         linhas("TABELA_ESTOQUE_UN", 0, kLinhas,
+                                "CASE WHEN i % 10 = 0 THEN i % 50 + 1 ELSE i % 50 END") +
+                         "; DELETE FROM TABELA_ESTOQUE_UN WHERE CAST(CODIGO AS INTEGER) % 100 = 99; " +
+                         linhas("TABELA_ESTOQUE_UN", kLinhas, kLinhas + kLinhas / 100, "5") + "; COMMIT;");
+        sqlite3_close(db);
+        if (!fGravarSeguranca(pacote)) throw std::runtime_error("SEGURANCA");
+        pDefinirSenhaPacote(pacote, ajustes().senhaModulo);
+    }
+};
+
+Ambiente& ambiente() {
+    static Ambiente a;
+    return a;
+}
+
+void BM_ImportarEstoque(benchmark::State& state) {
+    Ambiente& a = ambiente();
+    double totalMotor = 0, totalBruto = 0;
+    for (auto _ : state) {
+        pLiberarConfiguracoes();
+        QFile::remove(a.erp);
+        QFile::copy(a.modelo, a.erp);
+        auto t0 = Relogio::now();
+        const bool ok = fImportarEstoque(2, a.pacote);
+        const double motor = segundos(t0);
+        if (!ok) state.SkipWithError("fImportarEstoque failed");
+        pLiberarConfiguracoes();
+
+        QFile::remove(a.erp);
+        QFile::copy(a.modelo, a.erp);
+        sqlite3* db = abrir(a.erp);
+        t0 = Relogio::now();
+        executar(db, "ATTACH '" + a.pacote + "' AS pkg");
+        executar(db, "BEGIN");
+        executar(db, "DELETE FROM TABELA_ESTOQUE_UN WHERE UNIDADE_NEGOCIO = 2");
+        executar(db, "INSERT INTO TABELA_ESTOQUE_UN SELECT * FROM pkg.TABELA_ESTOQUE_UN");
+        executar(db, "COMMIT");
+        executar(db, "DETACH pkg");
+        const double cru = segundos(t0);
+        sqlite3_close(db);
+        totalMotor += motor;
+        totalBruto += cru;
+        state.SetIterationTime(motor);
+    }
+    state.counters["motor_ms"] = 1000 * totalMotor / state.iterations();
+    state.counters["bruto_ms"] = 1000 * totalBruto / state.iterations();
+    state.counters["razao"] = totalMotor / totalBruto;
+}
+BENCHMARK(BM_ImportarEstoque)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    return tarvo::bench::rodarComMetas({
+        {"estoque_importar", 2,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarEstoque", "razao"); }},
+    });
+}

@@ -1,0 +1,561 @@
+#include "exchange/batch/estoque.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/ajustes.h"
+#include "common/arquivos.h"
+#include "common/datas.h"
+#include "common/eventos.h"
+#include "common/historico.h"
+#include "common/pastas.h"
+#include "common/vb.h"
+#include "db/camada_basedados.h"
+#include "db/dberro.h"
+#include "exchange/batch/leitor_pacote.h"
+#include "store/config_online.h"
+#include "store/config_tarvo.h"
+#include "transport/intake.h"
+#include "transport/pacote_banco.h"
+
+namespace tarvo {
+
+namespace {
+
+const QString kEstoqueUn = QStringLiteral("TABELA_ESTOQUE_UN");
+const QString kEstoque = QStringLiteral("TABELA_ESTOQUE");
+
+void linha(const QString& texto) {
+    pGravarHistorico(1, 0, 0, true, texto);
+}
+
+QString linhaErro(const DbError& e, const QString& area) {
+    return QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3) (%4). ###")
+        .arg(e.numero)
+        .arg(e.descricao, e.origem, area);
+}
+
+// Quantities are kept as the format "0.000" gives them.
+double tresCasas(double v) {
+    return std::round(v * 1000.0) / 1000.0;
+}
+double numero(const QVariant& v) {
+    return vazio(v) ? 0.0 : v.toDouble();
+}
+QString texto(const QVariant& v) {
+    return vazio(v) ? QString() : v.toString();
+}
+
+// A file name inside statement text: apostrophes doubled.
+QString citarArquivo(const QString& arquivo) {
+    return QString(arquivo).replace('\'', QStringLiteral("''"));
+}
+
+// How a row is identified. TABELA_ESTOQUE_UN: by product. TABELA_ESTOQUE: by one of three keys
+// chosen by the row's own content (a rug by size, colour and extension; a serial-numbered item by
+// its serial number; any other by size and colour). Empty and Null are the same value.
+enum class TipoChave { Produto, Tapete, Serie, Grade };
+
+struct Definicao {
+    QString tabela;
+    QStringList quantidades;  // written rounded to three decimals
+    QStringList outras;       // other compared and written columns (dates, minimum, maximum)
+    bool porConteudo;         // key chosen by content (TABELA_ESTOQUE)
+    QString rotina;           // source of its errors
+};
+
+struct Chave {
+    TipoChave tipo = TipoChave::Produto;
+    QStringList colunas;
+    QVariantList valores;
+    QString texto;  // normalised: kind and values, upper case
+};
+
+struct Linha {
+    Chave chave;
+    QVariantList valores;  // in the order of the plan's compared columns
+};
+
+// The columns a merge compares and writes: those of the definition present on both sides.
+struct Plano {
+    QStringList comparadas;
+    std::vector<bool> ehQuantidade;
+    std::vector<bool> ehData;
+    QStringList chaveTexto;  // key columns both sides have (written on insert)
+};
+
+Chave chaveDe(const Definicao& d, deskdb::Recordset& rs, const std::vector<int>& pos) {
+    // pos: CODIGO, COR, TAMANHO, EXTENSAO, NUMERO_SERIE (-1 when absent)
+    auto v = [&](int i) { return pos[i] >= 0 ? rs.Fields(pos[i]).Value() : QVariant(); };
+    Chave c;
+    QList<int> usadas{0};
+    if (d.porConteudo) {
+        if (!vazio(v(3))) {
+            c.tipo = TipoChave::Tapete;
+            usadas = {0, 2, 1, 3};
+        } else if (!vazio(v(4))) {
+            c.tipo = TipoChave::Serie;
+            usadas = {0, 4};
+        } else {
+            c.tipo = TipoChave::Grade;
+            usadas = {0, 2, 1};
+        }
+    }
+    static const char* const nomes[] = {"CODIGO", "COR", "TAMANHO", "EXTENSAO", "NUMERO_SERIE"};
+    c.texto = QString::number(static_cast<int>(c.tipo));
+    for (int i : usadas) {
+        c.colunas << QLatin1String(nomes[i]);
+        c.valores << v(i);
+        c.texto += QChar(0x1F) + texto(v(i)).toUpper();
+    }
+    return c;
+}
+
+// The condition that finds exactly the row of a key within the unit: the key's columns equal
+// (empty matching Null) and, for the narrower keys, the columns that chose a wider one empty.
+void condicaoChave(const Chave& c, int vUnidade, QString* where, deskdb::Parametros* p) {
+    QStringList partes;
+    auto vazia = [](const QString& col) { return "(" + col + " IS NULL OR " + col + " = '')"; };
+    for (int i = 0; i < c.colunas.size(); ++i) {
+        if (vazio(c.valores[i])) {
+            partes << vazia(c.colunas[i]);
+        } else {
+            partes << c.colunas[i] + " = ?";
+            *p << c.valores[i];
+        }
+    }
+    if (c.tipo == TipoChave::Serie || c.tipo == TipoChave::Grade) partes << vazia(QStringLiteral("EXTENSAO"));
+    if (c.tipo == TipoChave::Grade) partes << vazia(QStringLiteral("NUMERO_SERIE"));
+    partes << QStringLiteral("UNIDADE_NEGOCIO = ?");
+    *p << vUnidade;
+    *where = partes.join(QStringLiteral(" AND "));
+}
+
+std::vector<int> posicoesChave(deskdb::Recordset& rs) {
+    std::vector<int> pos;
+    for (const char* n : {"CODIGO", "COR", "TAMANHO", "EXTENSAO", "NUMERO_SERIE"})
+        pos.push_back(rs.indiceCampo(QLatin1String(n)));
+    return pos;
+}
+
+QVariantList valoresDe(const Plano& plano, deskdb::Recordset& rs, const std::vector<int>& pos) {
+    QVariantList r;
+    for (size_t i = 0; i < pos.size(); ++i) {
+        const QVariant v = rs.Fields(pos[i]).Value();
+        if (plano.ehQuantidade[i])
+            r << tresCasas(numero(v));
+        else
+            r << (vazio(v) ? QVariant() : QVariant(numero(v)));
+    }
+    return r;
+}
+
+// Compared with empty as 0; dates to the second.
+bool iguais(const Plano& plano, const QVariantList& a, const QVariantList& b) {
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const double tolerancia = plano.ehData[i] ? 0.5 / 86400.0 : 1e-9;
+        if (std::fabs(numero(a[i]) - numero(b[i])) > tolerancia) return false;
+    }
+    return true;
+}
+
+// A value as it is written: dates as date-times, so that either engine stores its own kind.
+QVariant paraGravar(const Plano& plano, qsizetype i, const QVariant& v) {
+    if (vazio(v)) return QVariant();
+    if (plano.ehData[i]) return dataHoraDeSerial(v.toDouble());
+    return v;
+}
+
+// emAmbos: whether a column exists in both the package table and the ERP table.
+Plano montarPlano(const Definicao& d, const std::function<bool(const QString&)>& emAmbos) {
+    Plano plano;
+    QStringList candidatas = d.quantidades;
+    QStringList outras = d.outras;
+    // Minimum, maximum and count date travel only between databases that both keep a minimum.
+    if (!emAmbos(QStringLiteral("UN_MINIMO")))
+        outras.removeIf([](const QString& c) { return c != QLatin1String("DATA_VENDA"); });
+    candidatas += outras;
+    for (const QString& c : candidatas) {
+        if (!emAmbos(c)) continue;
+        plano.comparadas << c;
+        plano.ehQuantidade.push_back(d.quantidades.contains(c));
+        plano.ehData.push_back(c.startsWith(QLatin1String("DATA_")));
+    }
+    for (const char* c : {"CODIGO", "COR", "TAMANHO", "EXTENSAO", "NUMERO_SERIE"})
+        if (emAmbos(QLatin1String(c)) && (d.porConteudo || QLatin1String(c) == QLatin1String("CODIGO")))
+            plano.chaveTexto << QLatin1String(c);
+    return plano;
+}
+
+// The compare-then-apply merge of one stock table: the unit's rows of the ERP and the package's
+// rows are read once, the differences applied as deletions, updates and insertions, every value
+// bound.
+void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote, int vUnidade) {
+    auto atuaisRs = erp.CONSULTA_Carregar("SELECT * FROM " + d.tabela + " WHERE UNIDADE_NEGOCIO = ?",
+                                          {vUnidade}, false, true, 270);
+    LeitorPacote leitor(pacote, d.tabela);
+    if (!leitor.proximo()) {
+        // An empty table is not carried at all; a carried one has rows.
+        atuaisRs->Close();
+        return;
+    }
+    deskdb::Recordset& primeira = leitor.atual();
+    const Plano plano = montarPlano(
+        d, [&](const QString& c) { return primeira.indiceCampo(c) >= 0 && atuaisRs->indiceCampo(c) >= 0; });
+    std::vector<int> posValores;
+    for (const QString& c : plano.comparadas) posValores.push_back(atuaisRs->indiceCampo(c));
+    const std::vector<int> posChaveErp = posicoesChave(*atuaisRs);
+
+    QHash<QString, Linha> atuais;
+    for (; !atuaisRs->Eof(); atuaisRs->MoveNext()) {
+        Linha l{chaveDe(d, *atuaisRs, posChaveErp), valoresDe(plano, *atuaisRs, posValores)};
+        atuais.insert(l.chave.texto, std::move(l));
+    }
+    atuaisRs->Close();
+
+    std::vector<Linha> alterar, incluir;
+    QSet<QString> vistas;
+    std::vector<int> posChavePacote, posValoresPacote;
+    do {
+        deskdb::Recordset& p = leitor.atual();
+        if (posChavePacote.empty()) {
+            posChavePacote = posicoesChave(p);
+            for (const QString& c : plano.comparadas) posValoresPacote.push_back(p.indiceCampo(c));
+        }
+        Linha recebida{chaveDe(d, p, posChavePacote), valoresDe(plano, p, posValoresPacote)};
+        // A key the snapshot repeats is taken once (its first row).
+        if (vistas.contains(recebida.chave.texto)) continue;
+        vistas.insert(recebida.chave.texto);
+        const auto it = atuais.find(recebida.chave.texto);
+        if (it == atuais.end()) {
+            incluir.push_back(std::move(recebida));
+            continue;
+        }
+        if (!iguais(plano, it->valores, recebida.valores)) alterar.push_back(std::move(recebida));
+        atuais.erase(it);
+    } while (leitor.proximo());
+
+    for (const Linha& l : std::as_const(atuais)) {
+        QString where;
+        deskdb::Parametros p;
+        condicaoChave(l.chave, vUnidade, &where, &p);
+        erp.COMANDO_Executar("DELETE FROM " + d.tabela + " WHERE " + where, p, true, false, true, 3);
+    }
+    if (!plano.comparadas.isEmpty()) {
+        QStringList sets;
+        for (const QString& c : plano.comparadas) sets << c + " = ?";
+        const QString update = "UPDATE " + d.tabela + " SET " + sets.join(QStringLiteral(", ")) + " WHERE ";
+        for (const Linha& l : alterar) {
+            deskdb::Parametros p;
+            for (qsizetype i = 0; i < l.valores.size(); ++i) p << paraGravar(plano, i, l.valores[i]);
+            QString where;
+            condicaoChave(l.chave, vUnidade, &where, &p);
+            erp.COMANDO_Executar(update + where, p, true, false, true, 3);
+        }
+    }
+    const QStringList colunas =
+        plano.chaveTexto + QStringList{QStringLiteral("UNIDADE_NEGOCIO")} + plano.comparadas;
+    const QString insert = "INSERT INTO " + d.tabela + " (" + colunas.join(QStringLiteral(", ")) +
+                           ") VALUES (" + QStringLiteral("?, ").repeated(colunas.size()).chopped(2) + ")";
+    for (const Linha& l : incluir) {
+        deskdb::Parametros p;
+        for (const QString& c : plano.chaveTexto) {
+            const qsizetype i = l.chave.colunas.indexOf(c);
+            p << (i >= 0 ? l.chave.valores[i] : QVariant());
+        }
+        p << vUnidade;
+        for (qsizetype i = 0; i < l.valores.size(); ++i) p << paraGravar(plano, i, l.valores[i]);
+        erp.COMANDO_Executar(insert, p, true, false, true, 3);
+    }
+}
+
+// The same merge of TABELA_ESTOQUE_UN on a desktop ERP, set-based: the package file joins the
+// ERP's connection and three statements apply what differs (rows identified by product within the
+// unit). vArquivoMdb must carry no password by now (see fImportarEstoque).
+void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote,
+                              const QString& vArquivoMdb, int vUnidade) {
+    QStringList doPacote;
+    for (const deskdb::CampoDef& f : pacote.TableDefs(d.tabela).Fields) doPacote << f.Name.toUpper();
+    QStringList doErp;
+    for (const deskdb::CampoDef& f : erp.BancoDados->TableDefs(d.tabela).Fields) doErp << f.Name.toUpper();
+    // Straight on the engine: an INSERT ... SELECT that finds nothing new is no error here.
+    deskdb::Database& banco = *erp.BancoDados;
+    const Plano plano =
+        montarPlano(d, [&](const QString& c) { return doPacote.contains(c) && doErp.contains(c); });
+    const QString x = d.tabela + " IN '" + citarArquivo(vArquivoMdb) + "' AS X";
+    auto recebido = [&](qsizetype i) {
+        const QString c = "X." + plano.comparadas[i];
+        return plano.ehQuantidade[i] ? "ROUND(" + c + ", 3)" : c;
+    };
+
+    // Every row of the package is the unit's (checked before): the unit in the conditions lets the
+    // package's own index on (unit, product) serve the joins.
+    banco.Execute("DELETE FROM " + d.tabela + " WHERE UNIDADE_NEGOCIO = ? AND NOT EXISTS (SELECT 1 FROM " +
+                      x + " WHERE X.UNIDADE_NEGOCIO = ? AND X.CODIGO = " + d.tabela + ".CODIGO)",
+                  {vUnidade, vUnidade});
+    if (!plano.comparadas.isEmpty()) {
+        QStringList sets, difere;
+        for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
+            const QString c = plano.comparadas[i];
+            sets << c + " = " + recebido(i);
+            // Empty counts as 0; dates to the second.
+            difere << "ABS(COALESCE(" + recebido(i) + ", 0) - COALESCE(" + d.tabela + "." + c + ", 0)) > " +
+                          (plano.ehData[i] ? QStringLiteral("0.000005") : QStringLiteral("0.0000001"));
+        }
+        banco.Execute("UPDATE " + d.tabela + " SET " + sets.join(", ") + " FROM " + x + " WHERE " + d.tabela +
+                          ".UNIDADE_NEGOCIO = ? AND X.UNIDADE_NEGOCIO = ? AND " + d.tabela +
+                          ".CODIGO = X.CODIGO AND (" + difere.join(" OR ") + ")",
+                      {vUnidade, vUnidade});
+    }
+    QStringList colunas{QStringLiteral("CODIGO"), QStringLiteral("UNIDADE_NEGOCIO")};
+    QStringList valores{QStringLiteral("X.CODIGO"), QStringLiteral("?")};
+    for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
+        colunas << plano.comparadas[i];
+        valores << recebido(i);
+    }
+    banco.Execute("INSERT INTO " + d.tabela + " (" + colunas.join(", ") + ") SELECT " + valores.join(", ") +
+                      " FROM " + x + " WHERE NOT X.CODIGO IS NULL AND NOT EXISTS (SELECT 1 FROM " + d.tabela +
+                      " WHERE UNIDADE_NEGOCIO = ? AND CODIGO = X.CODIGO)",
+                  {vUnidade, vUnidade});
+}
+
+const Definicao& definicaoUn() {
+    static const Definicao d{kEstoqueUn,
+                             {"UN_ESTOQUE", "UN_CONSIGNADA", "UN_ENCOMENDADA"},
+                             {"DATA_VENDA", "UN_MINIMO", "UN_MAXIMO", "DATA_CONTAGEM"},
+                             false,
+                             QStringLiteral("Atualizar_TABELA_ESTOQUE_UN_SqlServer")};
+    return d;
+}
+
+const Definicao& definicaoGrade() {
+    static const Definicao d{kEstoque,
+                             {"QT_ESTOQUE", "QT_CONSIGNADA", "QT_ENCOMENDADA"},
+                             {},
+                             true,
+                             QStringLiteral("Atualizar_TABELA_ESTOQUE_SqlServer")};
+    return d;
+}
+
+void mesclarComOrigem(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote, int vUnidade) {
+    try {
+        mesclar(d, erp, pacote, vUnidade);
+    } catch (DbError& e) {
+        e.origem = d.rotina;
+        throw;
+    }
+}
+
+// A refused snapshot: its reason in the history, nothing imported.
+struct Recusa {
+    QString motivo;
+};
+
+// Rows of another unit (or of none) in a snapshot that carries the sender's code in its name.
+bool temLinhasDeOutraUnidade(deskdb::Database& pacote, int vUnidade) {
+    for (const QString& t : pacote.TableNames()) {
+        if (t.compare(kEstoqueUn, Qt::CaseInsensitive) != 0 && t.compare(kEstoque, Qt::CaseInsensitive) != 0)
+            continue;
+        auto rs = pacote.OpenRecordset(
+            "SELECT TOP 1 * FROM [" + t + "] WHERE UNIDADE_NEGOCIO IS NULL OR UNIDADE_NEGOCIO <> ?",
+            deskdb::TipoRecordset::Snapshot, 0, {vUnidade});
+        if (!rs->Eof()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool fCopiarEstruturaTabela(deskdb::Database& vBancoOrigem, deskdb::Database& vBancoDestino,
+                            const QString& vTabela, const QString& vNome, bool vIndices) {
+    try {
+        const QString nome = vNome.contains('.') ? vNome.mid(vNome.indexOf('.') + 1) : vNome;
+        for (const QString& t : vBancoDestino.TableNames())
+            if (t.toUpper() == nome.toUpper()) vBancoDestino.DeleteTableDef(t);
+        const deskdb::TableDef origem = vBancoOrigem.TableDefs(vTabela);
+        deskdb::TableDef nova;
+        nova.Name = nome;
+        nova.Fields = origem.Fields;
+        for (deskdb::CampoDef& f : nova.Fields)
+            if (f.Type == deskdb::TipoCampo::Text || f.Type == deskdb::TipoCampo::Memo)
+                f.AllowZeroLength = true;
+        if (vIndices) nova.Indexes = origem.Indexes;
+        vBancoDestino.CreateTableDef(nova);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+void pAtualizarDataUltimoEstoque(Camada_BaseDados& vBanco, int vUnidade) {
+    vBanco.COMANDO_Executar(
+        QStringLiteral("UPDATE TABELA_UNIDADE_NEGOCIO SET DATA_ULTIMO_ESTOQUE = ? WHERE CODIGO = ?"),
+        {dataHoraDeSerial(Now()), vUnidade}, true, false, true, 270);
+}
+
+void Atualizar_TABELA_ESTOQUE_UN_SqlServer(Camada_BaseDados& vBanco, deskdb::Database& vPacote,
+                                           int vUnidade) {
+    mesclarComOrigem(definicaoUn(), vBanco, vPacote, vUnidade);
+}
+
+void Atualizar_TABELA_ESTOQUE_SqlServer(Camada_BaseDados& vBanco, deskdb::Database& vPacote, int vUnidade) {
+    mesclarComOrigem(definicaoGrade(), vBanco, vPacote, vUnidade);
+}
+
+bool fEnviarESTOQUE(const QString& vArquivoZip, const QString& vArquivo) {
+    std::unique_ptr<Camada_BaseDados> erp;
+    try {
+        pExcluirArquivo(vArquivoZip);
+        pExcluirArquivo(vArquivo);
+        pCriarBanco(vArquivo);
+        erp = fAbrirBaseTarvo();
+        const int unidade = configTarvo().vUnidadeAtual;
+        const QString filtro = QStringLiteral(" WHERE (((UNIDADE_NEGOCIO)=%1))").arg(unidade);
+        const QString in = " IN '" + citarArquivo(vArquivo) + "'";
+        for (const QString& tabela : {kEstoque, kEstoqueUn}) {
+            auto sonda = erp->CONSULTA_Carregar("SELECT TOP 1 * FROM " + tabela + filtro, false, true, 270);
+            const bool temLinhas = !sonda->Eof();
+            sonda->Close();
+            if (!temLinhas) continue;
+            if (erp->TipoBancoDados == 0) {
+                // A desktop ERP hands its table's own structure and indexes to the package.
+                auto pacote = deskdb::Database::OpenDatabase(vArquivo);
+                const bool copiada = fCopiarEstruturaTabela(*erp->BancoDados, *pacote, tabela, tabela, true);
+                pacote->Close();
+                if (!copiada) return false;
+                erp->COMANDO_Executar("INSERT INTO " + tabela + in + " SELECT * FROM " + tabela + filtro,
+                                      true, true, true, 270);
+            } else {
+                erp->COMANDO_Executar("SELECT * INTO " + tabela + in + " FROM " + tabela + filtro, true, true,
+                                      true, 270);
+            }
+        }
+        erp->BASE_Fechar();
+        erp.reset();
+        if (!fGravarSeguranca(vArquivo)) return false;
+        pDefinirSenhaPacote(vArquivo, ajustes().senhaModulo);
+        return fCompactarArquivo(true, vArquivo, vArquivoZip, true);
+    } catch (const DbError& e) {
+        if (e.numero > 0) linha(linhaErro(e, QStringLiteral("ESTOQUE")));
+        try {
+            if (erp) erp->BASE_Fechar();
+        } catch (const DbError&) {
+        }
+        return false;
+    }
+}
+
+bool fReceberEstoque(int vUnidade, const QString& vArquivo) {
+    const QString zip = pastas().vPastaRecebidos + vArquivo;
+    const QString mdb = pastas().vPastaRecebidos + vArquivo.left(vArquivo.size() - 3) + QStringLiteral("MDB");
+    if (!fCompactarArquivo(false, zip, mdb, true)) return false;
+    pAguardar(1);
+    const QString local = configOnline().vLocalBaseTarvo;
+    if (local.trimmed().isEmpty() || !fExisteArquivo(local)) {
+        pGravarHistorico(
+            2, 0, 0, false,
+            QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
+        return false;
+    }
+    if (fPacoteComDefeito(mdb, true)) return false;
+    if (!fImportarEstoque(vUnidade, mdb)) return false;
+    pExcluirArquivo(zip);
+    pExcluirArquivo(mdb);
+    return true;
+}
+
+bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
+    try {
+        // The received copy is this unit's own work file, checked and about to be deleted: its
+        // password goes, so that the ERP's connection can read it in place (the password never
+        // enters a statement).
+        auto copia =
+            deskdb::Database::OpenDatabase(vArquivoMdb, true, false, ";pwd=" + ajustes().senhaModulo);
+        copia->NewPassword(ajustes().senhaModulo, QString());
+        copia->Close();
+    } catch (const DbError& e) {
+        linha(linhaErro(e, QStringLiteral("ESTOQUE")));
+        return false;
+    }
+
+    deskdb::Workspace& ws = deskdb::workspace();
+    std::shared_ptr<deskdb::Database> pacote;
+    std::unique_ptr<Camada_BaseDados> erp;
+    QString area = QStringLiteral("ESTOQUE");
+    ws.BeginTrans();
+    auto desfazer = [&] {
+        try {
+            ws.Rollback();
+        } catch (const DbError&) {
+        }
+        try {
+            if (erp) erp->BASE_Fechar();
+            if (pacote) pacote->Close();
+        } catch (const DbError&) {
+        }
+    };
+    try {
+        // The sender is the unit the name carries; this unit's own stock is kept by this unit
+        // alone, and a snapshot holds its sender's rows only.
+        if (vUnidade == configTarvo().vUnidadeAtual)
+            throw Recusa{QStringLiteral("### PENDÊNCIA DO SISTEMA. O estoque recebido traz o código desta "
+                                        "unidade (%1) e não foi importado. ###")
+                             .arg(vUnidade)};
+        pacote = deskdb::Database::OpenDatabase(vArquivoMdb, false, false, ";pwd=" + ajustes().senhaModulo);
+        if (temLinhasDeOutraUnidade(*pacote, vUnidade))
+            throw Recusa{QStringLiteral("### PENDÊNCIA DO SISTEMA. O estoque recebido da unidade %1 traz "
+                                        "linhas de outra unidade e não foi importado. ###")
+                             .arg(vUnidade)};
+        erp = fAbrirBaseTarvo();
+        const bool servidor = erp->TipoBancoDados == 1;
+        for (const QString& nome : pacote->TableNames()) {
+            if (nome.compare(kEstoqueUn, Qt::CaseInsensitive) == 0) {
+                if (servidor) {
+                    area = definicaoUn().rotina;
+                    Atualizar_TABELA_ESTOQUE_UN_SqlServer(*erp, *pacote, vUnidade);
+                } else {
+                    mesclarUnidadesNoArquivo(definicaoUn(), *erp, *pacote, vArquivoMdb, vUnidade);
+                }
+            } else if (nome.compare(kEstoque, Qt::CaseInsensitive) == 0) {
+                if (servidor) {
+                    area = definicaoGrade().rotina;
+                    Atualizar_TABELA_ESTOQUE_SqlServer(*erp, *pacote, vUnidade);
+                } else {
+                    mesclar(definicaoGrade(), *erp, *pacote, vUnidade);
+                }
+            }
+            area = QStringLiteral("ESTOQUE");
+        }
+        pAtualizarDataUltimoEstoque(*erp, vUnidade);
+        // Commit while the handles are held: the shared connection must not close under the
+        // transaction.
+        ws.CommitTrans();
+        pacote->Close();
+        erp->BASE_Fechar();
+        return true;
+    } catch (const Recusa& r) {
+        linha(r.motivo);
+        desfazer();
+        return false;
+    } catch (const DbError& e) {
+        if (area == QLatin1String("ESTOQUE"))
+            linha(linhaErro(e, area));
+        else if (e.numero == erro::ChamadaOdbcFalhou)
+            linha(QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2 (%3). ###")
+                      .arg(e.numero)
+                      .arg(e.descricao, area));
+        else
+            linha(linhaErro(e, area));
+        desfazer();
+        return false;
+    }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,156 @@
+// The stock snapshot between three units, with the matrix's ERP on a file or on a PostgreSQL
+// server: what store 02 holds replaces the others' copy of 02's stock (rows gone, changed, new),
+// while every unit's own rows and the rows of third units stay as they were; a failed import
+// leaves the old copy whole; a snapshot that is not its sender's own is refused.
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include "common/historico.h"
+#include "common/pastas.h"
+#include "db/deskdb.h"
+#include "exchange/batch/estoque.h"
+#include "rede_tarvoon.h"
+#include "servers/servidor_pg.h"
+#include "store/config_online.h"
+#include "support/pasta_temporaria.h"
+
+namespace tarvo::teste {
+namespace {
+
+const QString kUn = QStringLiteral(
+    "SELECT CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, UN_ENCOMENDADA FROM TABELA_ESTOQUE_UN WHERE "
+    "UNIDADE_NEGOCIO %1 ORDER BY UNIDADE_NEGOCIO, CODIGO");
+const QString kGrade = QStringLiteral(
+    "SELECT CODIGO, UNIDADE_NEGOCIO, COR, TAMANHO, EXTENSAO, NUMERO_SERIE, QT_ESTOQUE, QT_ENCOMENDADA FROM "
+    "TABELA_ESTOQUE WHERE UNIDADE_NEGOCIO %1 ORDER BY UNIDADE_NEGOCIO, CODIGO, QT_ESTOQUE");
+
+// Parameter: the matrix's ERP is on the database server.
+class EstoqueRede : public TesteRede, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        proibido = QStringLiteral("PENDÊNCIA DO SISTEMA");
+        rede = std::make_unique<Rede>(raiz.caminho());
+        if (GetParam()) {
+            QString erro;
+            base_ = criarBaseErpServidor(QStringLiteral("estoque"), &erro);
+            ASSERT_FALSE(base_.isEmpty()) << erro.toStdString();
+            rede->usarServidor(ServidorPostgres::compartilhado().connect(base_));
+        }
+        rede->configurar();
+        // Only 02 sends: what the others hold of third units must stay exactly as it is.
+        rede->codigos(2, {"01010000=1"});
+        for (int u : {1, 3}) rede->codigos(u, {"02010000=1"});
+
+        // Store 02's own stock: by product, and by grid position under each of the three keys.
+        rede->executar(2,
+                       "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, "
+                       "UN_ENCOMENDADA) VALUES ('000001', 2, 7, 0, 1.5), ('000002', 2, 3.25, 1, 0), "
+                       "('000004', 2, 40, 0, 0)");
+        rede->executar(2,
+                       "INSERT INTO TABELA_ESTOQUE (CODIGO, UNIDADE_NEGOCIO, COR, TAMANHO, EXTENSAO, "
+                       "NUMERO_SERIE, QT_ESTOQUE, QT_CONSIGNADA, QT_ENCOMENDADA) VALUES "
+                       "('000001', 2, 'PT', '40', NULL, NULL, 4, 0, 0), "
+                       "('000001', 2, NULL, NULL, NULL, 'SN-1', 1, 0, 0), "
+                       "('000001', 2, 'BR', '40', 'X2', NULL, 2, 0, 0)");
+        // The old copy of 02's stock at 01 and 03: one quantity changed since, one product gone,
+        // one grid row gone, one missing; and each unit's own rows.
+        for (int u : {1, 3}) {
+            rede->executar(
+                u,
+                "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, "
+                "UN_ENCOMENDADA) VALUES ('000001', 2, 99, 0, 1.5), ('000003', 2, 5, 0, 0), "
+                "('000004', 2, 40, 0, 0)");
+            rede->executar(u,
+                           "INSERT INTO TABELA_ESTOQUE (CODIGO, UNIDADE_NEGOCIO, COR, TAMANHO, QT_ESTOQUE, "
+                           "QT_CONSIGNADA, QT_ENCOMENDADA) VALUES ('000001', 2, 'PT', '40', 9, 0, 0), "
+                           "('000003', 2, 'BR', '41', 1, 0, 0), ('000001', ?, 'PT', '40', 6, 0, 0)",
+                           {u});
+        }
+        rede->executar(3,
+                       "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, "
+                       "UN_ENCOMENDADA) VALUES ('000001', 3, 11, 0, 0)");
+    }
+
+    // Everything a unit holds of the stock of the units other than 02.
+    QStringList outras(int u) {
+        return rede->linhas(u, kUn.arg("<> 2")) + rede->linhas(u, kGrade.arg("<> 2"));
+    }
+
+    QString base_;
+};
+
+TEST_P(EstoqueRede, InstantaneoDaLojaSubstituiACopiaDasOutras) {
+    const QStringList de02 = rede->linhas(2, kUn.arg("= 2")) + rede->linhas(2, kGrade.arg("= 2"));
+    ASSERT_EQ(de02.size(), 6);
+    const QStringList proprias1 = outras(1), proprias3 = outras(3);
+
+    cicloOk(2);
+    ASSERT_EQ(rede->arquivosTroca("02-ESTQ").size(), 1) << saidas.toStdString();
+    cicloOk(1);
+    cicloOk(3);
+    for (int u : {1, 3}) {
+        SCOPED_TRACE(u);
+        EXPECT_EQ(rede->linhas(u, kUn.arg("= 2")) + rede->linhas(u, kGrade.arg("= 2")), de02)
+            << saidas.toStdString();
+        EXPECT_TRUE(rede->valor(u, "SELECT DATA_ULTIMO_ESTOQUE FROM TABELA_UNIDADE_NEGOCIO WHERE CODIGO = 2")
+                        .isValid());
+    }
+    EXPECT_EQ(outras(1), proprias1);
+    EXPECT_EQ(outras(3), proprias3);
+    // Stock packages are not answered: the snapshot stays for the next receivers.
+    EXPECT_EQ(rede->arquivosTroca("02-ESTQ").size(), 1);
+
+    // The next snapshot replaces the previous one: a product sold out of the list, a quantity
+    // changed; the receiver follows.
+    rede->executar(2, "DELETE FROM TABELA_ESTOQUE_UN WHERE CODIGO = '000004' AND UNIDADE_NEGOCIO = 2");
+    rede->executar(2, "UPDATE TABELA_ESTOQUE SET QT_ESTOQUE = 3 WHERE NUMERO_SERIE = 'SN-1'");
+    cicloOk(2);
+    EXPECT_EQ(rede->arquivosTroca("02-ESTQ").size(), 1) << saidas.toStdString();
+    cicloOk(1);
+    EXPECT_EQ(rede->linhas(1, kUn.arg("= 2")) + rede->linhas(1, kGrade.arg("= 2")),
+              rede->linhas(2, kUn.arg("= 2")) + rede->linhas(2, kGrade.arg("= 2")))
+        << saidas.toStdString();
+    EXPECT_EQ(outras(1), proprias1);
+}
+
+// One transaction: an error after the rows were merged (the stamp of the last import cannot be
+// written) leaves the old copy exactly as it was.
+TEST_P(EstoqueRede, FalhaDeixaACopiaAntigaInteira) {
+    entrarUnidade(rede->pasta(2));
+    QDir().mkpath(pastas().vPastaEnviados);
+    const QString mdb = pastas().vPastaEnviados + "02-ESTQ00000007.MDB";
+    ASSERT_TRUE(fEnviarESTOQUE(pastas().vPastaEnviados + "02-ESTQ00000007.ZIP", mdb));
+    // Imported at its own unit, a snapshot changes nothing.
+    EXPECT_FALSE(fImportarEstoque(2, mdb));
+    EXPECT_TRUE(historico().texto().contains("traz o código desta unidade"));
+    pLiberarConfiguracoes();
+
+    if (GetParam()) {
+        ASSERT_TRUE(ServidorPostgres::compartilhado().executar(
+            base_, "ALTER TABLE TABELA_UNIDADE_NEGOCIO DROP COLUMN DATA_ULTIMO_ESTOQUE"));
+    } else {
+        auto erp = deskdb::Database::OpenDatabase(rede->erp(1));
+        erp->DeleteField("TABELA_UNIDADE_NEGOCIO", "DATA_ULTIMO_ESTOQUE");
+        erp->Close();
+    }
+    const QStringList antes =
+        rede->linhas(1, kUn.arg("IS NOT NULL")) + rede->linhas(1, kGrade.arg("IS NOT NULL"));
+    entrarUnidade(rede->pasta(1));
+    historico().limpar();
+    EXPECT_FALSE(fImportarEstoque(2, mdb));
+    EXPECT_TRUE(historico().texto().contains("(ESTOQUE). ###")) << historico().texto().toStdString();
+    // Claimed by another sender, 02's rows are not taken for unit 3's.
+    EXPECT_FALSE(fImportarEstoque(3, mdb));
+    EXPECT_TRUE(historico().texto().contains("traz linhas de outra unidade"));
+    pLiberarConfiguracoes();
+    EXPECT_EQ(rede->linhas(1, kUn.arg("IS NOT NULL")) + rede->linhas(1, kGrade.arg("IS NOT NULL")), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, EstoqueRede, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("Servidor") : std::string("Arquivo");
+                         });
+
+}  // namespace
+}  // namespace tarvo::teste
