@@ -78,6 +78,9 @@ TEST_F(ComandosRede, AMatrizRespondeAConsultaEUmaConsultaQueEscreveNaoMudaNada) 
     deixar("LOJA7-SQL012.TXT", "select codigo\r\nfrom tabela_pro where situacao = false\r\n");
     deixar("LOJA7-SQL013.TXT", "DELETE FROM TABELA_PRO");
     deixar("LOJA7-SQL014.TXT", "SELECT 1 FROM TABELA_PRO; DELETE FROM TABELA_PRO");
+    // Initial-load requests: a signed one is taken (and deleted), an unsigned one is not.
+    deixarAssinado("03-CARREGAMENTOINICIAL.TXT", "");
+    deixar("02-CARREGAMENTOINICIAL.TXT", "");
     cicloOk(2);  // a store never answers queries
     EXPECT_FALSE(naTroca("LOJA7-SQL012.ZIP"));
     cicloOk(1);
@@ -90,6 +93,10 @@ TEST_F(ComandosRede, AMatrizRespondeAConsultaEUmaConsultaQueEscreveNaoMudaNada) 
     EXPECT_FALSE(naTroca("LOJA7-SQL014.ZIP"));
     EXPECT_EQ(rede->valor(1, "SELECT COUNT(*) FROM TABELA_PRO").toInt(), produtos);
     EXPECT_TRUE(saidas.contains("(SQL). ###"));
+    EXPECT_FALSE(naTroca("03-CARREGAMENTOINICIAL.TXT"));
+    EXPECT_TRUE(saidas.contains("Deletando o comando de carregamento inicial... Ok"));
+    EXPECT_TRUE(naTroca("02-CARREGAMENTOINICIAL.TXT"));
+    EXPECT_TRUE(saidas.contains("Comando remoto recusado (02-CARREGAMENTOINICIAL.TXT): sem assinatura"));
 
     saidas.clear();
     cicloOk(1);
