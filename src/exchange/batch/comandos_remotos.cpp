@@ -561,12 +561,12 @@ bool fCopiarArquivoRemoto(const QString& F) {
     const QString N = primeira.section(';', 0, 0).trimmed().toUpper();
     const QString D = primeira.section(';', 1, 1);
     const QString pasta = fPastaDestinoCopia(D);
-    // The module database is open while the cycle runs: replacing it would lose its state.
-    if (!fNomeArquivoValido(N) || pasta.isEmpty() ||
-        (pasta + N).compare(pastas().vPastaSistema + QLatin1String(kArquivoBaseOnLine),
-                            Qt::CaseInsensitive) == 0 ||
-        QFileInfo(pasta + N).canonicalFilePath() == QFileInfo(fCaminhoBaseOnLine()).canonicalFilePath())
+    if (!fNomeArquivoValido(N) || pasta.isEmpty())
         return fRecusar(F, QStringLiteral("destino fora da pasta do programa"), tag);
+    // The module database is open while the cycle runs: replacing it would lose its state.
+    if (N.compare(QLatin1String(kArquivoBaseOnLine), Qt::CaseInsensitive) == 0 &&
+        QDir(pasta).canonicalPath() == QDir(pastas().vPastaSistema).canonicalPath())
+        return fRecusar(F, QStringLiteral("o banco de dados do On-Line não pode ser substituído"), tag);
     if (!fEntradaListagem(N)) {
         historico(1, 0, 1, true, QStringLiteral("O arquivo %1 não existe.").arg(N));
         pExcluirArquivo(local(F));

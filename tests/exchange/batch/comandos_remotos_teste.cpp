@@ -157,6 +157,8 @@ TEST_F(ComandosRede, AlteracaoDeUnidadesECopiaAssinadas) {
     deixarAssinado("02-COPIAR001.TXT", "DADOS.TXT;\r\n");
     deixarAssinado("02-COPIAR002.TXT", "DADOS.TXT;/etc\r\n");
     deixarAssinado("02-COPIAR003.TXT", "DADOS.TXT;Recebidos/../../\r\n");
+    deixar("ONLINE.MDB", "não é um banco");
+    deixarAssinado("02-COPIAR004.TXT", "OnLine.mdb;\r\n");
     cicloOk(2);
 
     EXPECT_EQ(online(2, "SELECT COUNT(*) FROM TABELA_UNIDADES_ONLINE WHERE UNI_ONLINE = TRUE").toInt(), 0)
@@ -172,6 +174,8 @@ TEST_F(ComandosRede, AlteracaoDeUnidadesECopiaAssinadas) {
         EXPECT_TRUE(saidas.contains(
             QString("Comando remoto recusado (%1): destino fora da pasta do programa").arg(fora)));
     }
+    EXPECT_TRUE(
+        saidas.contains("Comando remoto recusado (02-COPIAR004.TXT): o banco de dados do On-Line não pode"));
     EXPECT_FALSE(QFile::exists("/etc/DADOS.TXT"));
     EXPECT_FALSE(QFile::exists(raiz.arquivo("DADOS.TXT")));
 }
