@@ -254,13 +254,19 @@ double fDataReferenciaEnvio() {
     if (d == 0 || d == hoje) return hojeMenosPeriodo;
     if (d < hoje) return std::min(d, hojeMenosPeriodo);
     // The machine's clock is behind the last completed cycle: ask the reference clock.
+    const double referencia = fDataReferenciaInternet();
+    if (referencia > 0) return std::floor(referencia) - periodo;
+    return hojeMenosPeriodo;
+}
+
+double fDataReferenciaInternet() {
     for (int fonte = 1; fonte <= 2; ++fonte) {
         for (int tempo : {1, 5, 10}) {
             const double referencia = servicos().fDataHoraInternet(fonte, tempo);
-            if (referencia > 0) return std::floor(referencia) - periodo;
+            if (referencia > 0) return referencia;
         }
     }
-    return hojeMenosPeriodo;
+    return 0;
 }
 
 void pGravarUltimaTransmissao() {

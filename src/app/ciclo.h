@@ -29,6 +29,9 @@ void definirSituacaoUltimoCiclo(int vSituacao);
 
 // fDataReferenciaEnvio: the cut-off date of this cycle's packages.
 double fDataReferenciaEnvio();
+// The reference clock from the web: the time service with waits of 1, 5 and 10 seconds, then the
+// Brasília page with the same waits; the first answer that is not 0, else 0.
+double fDataReferenciaInternet();
 
 // CONSULTA_DATA_ULTIMO_ENVIO: CON_ULTIMO_ENVIO, 0 when Null, absent or unreadable.
 double CONSULTA_DATA_ULTIMO_ENVIO();

@@ -8,14 +8,17 @@
 #include "app/registro_lote.h"
 #include "app/registro_pedidos.h"
 #include "app/servicos.h"
+#include "app/troca_configuracao.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
+#include "exchange/batch/comandos_remotos.h"
 #include "store/atualizacoes.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
 #include "store/transmissoes.h"
 #include "transport/intake.h"
+#include "transport/internet.h"
 #include "transport/modulo_ftp.h"
 #include "transport/nomes_pacote.h"
 #include "transport/pacote_banco.h"
@@ -106,6 +109,9 @@ void pDefinirFontesTransporte() {
 }
 
 ServicosMotor fServicosReais() {
+    // The running program fills missing connections from the maker's directory (the installation
+    // commands keep the fallback accounts).
+    definirBuscaConexoes(&pBuscarConexoesWeb);
     ServicosMotor s;
     s.lerConfiguracao = &fLerConfigMotor;
     s.pLiberarConfiguracoes = [] { pLiberarConfiguracoes(); };
@@ -165,6 +171,10 @@ ServicosMotor fServicosReais() {
     s.pDefinirSenhaPacote = [](const QString& a) { pDefinirSenhaPacote(a, ajustes().senhaModulo); };
     s.fPacoteComDefeito = [](const QString& a) { return fPacoteComDefeito(a, true); };
     s.pReiniciarBaseTarvo = [] { configTarvo().pInicializar(); };
+    s.pComandoRemoto = [](const QString& t) { pProcessarComandosRemotos(t); };
+    s.fTransmitirTrocarConfiguracao = &fTransmitirTrocarConfiguracao;
+    s.pTransmitirAcesso = &pTransmitirAcesso;
+    s.fDataHoraInternet = &fDataHoraInternet;
 
     pLigarManutencao(s);
     s.encerrarProcesso = [](int codigo) {

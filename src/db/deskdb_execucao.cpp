@@ -42,12 +42,12 @@ QString senhaGuardada(Conexao& c) {
     return {};
 }
 
+}  // namespace
+
 void conferirSenhaConexao(Conexao& c, const QString& connect) {
     const QString guardado = senhaGuardada(c);
     if (!guardado.isEmpty() && !conferirSenha(senhaDoConnect(connect), guardado)) lancar(erro::SenhaInvalida);
 }
-
-}  // namespace
 
 bool verificarIntegridade(const QString& caminho) {
     sqlite3* db = nullptr;

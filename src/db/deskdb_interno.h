@@ -172,6 +172,8 @@ class AcessoInterno {
 // Password hashing for MSysDbProps.
 QString hashSenha(const QString& senha, const QByteArray& sal = QByteArray());
 bool conferirSenha(const QString& senha, const QString& guardado);
+// 3031 when the file has a password and the connect string does not carry it.
+void conferirSenhaConexao(Conexao& c, const QString& connect);
 // The value of ";pwd=" in a connect string.
 QString senhaDoConnect(const QString& connect);
 

@@ -744,11 +744,14 @@ int ServidorPg::executarPassagem(const QString& texto, const deskdb::Parametros&
 
 std::unique_ptr<deskdb::Recordset> ServidorPg::consultar(const QString& sql,
                                                          const deskdb::Parametros& parametros, int vTimeOut,
-                                                         Rota rota, const QString& origem) {
+                                                         Rota rota, const QString& origem, int limiteLinhas,
+                                                         bool* cortado) {
     Resultado r = rodar(sql, parametros, vTimeOut, rota);
     PGresult* res = r.r.get();
     const int colunas = PQnfields(res);
-    const int linhas = PQntuples(res);
+    int linhas = PQntuples(res);
+    if (cortado) *cortado = limiteLinhas > 0 && linhas > limiteLinhas;
+    if (limiteLinhas > 0 && linhas > limiteLinhas) linhas = limiteLinhas;
     std::vector<deskdb::CampoDef> campos;
     for (int c = 0; c < colunas; ++c) campos.push_back(campoDeResultado(res, c));
     std::vector<std::vector<QVariant>> dados;
@@ -760,6 +763,27 @@ std::unique_ptr<deskdb::Recordset> ServidorPg::consultar(const QString& sql,
         dados.push_back(std::move(linha));
     }
     return deskdb::Recordset::deLinhas(origem, std::move(campos), std::move(dados));
+}
+
+std::unique_ptr<deskdb::Recordset> ServidorPg::consultarSomenteLeitura(const QString& sql, int limiteLinhas,
+                                                                       int vTimeOut, bool& cortado) {
+    if (nivel_ > 0) throw DbError(erro::OperacaoNaoPermitida, descricaoErro(erro::OperacaoNaoPermitida));
+    if (!conectado()) throw DbError(kErroConexaoPerdida, QStringLiteral("Sem conexão com o servidor."));
+    // Inside a subquery a second statement is a syntax error, and the server stops after the
+    // rows the answer may hold.
+    QString texto =
+        QStringLiteral("SELECT * FROM (") + traduzirDesktop(sql) + QStringLiteral(") AS consulta_remota");
+    if (limiteLinhas > 0) texto += QStringLiteral(" LIMIT ") + QString::number(limiteLinhas + 1);
+    PQclear(PQexec(con_, "BEGIN READ ONLY"));
+    std::unique_ptr<deskdb::Recordset> rs;
+    try {
+        rs = consultar(texto, {}, vTimeOut, Rota::Desktop, sql, limiteLinhas, &cortado);
+    } catch (const std::exception&) {  // end the read-only transaction, then let it go on
+        if (conectado()) PQclear(PQexec(con_, "ROLLBACK"));
+        throw;
+    }
+    if (conectado()) PQclear(PQexec(con_, "ROLLBACK"));
+    return rs;
 }
 
 void ServidorPg::ajustarIdentidade(const QString& tabela) {

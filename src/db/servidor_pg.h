@@ -118,9 +118,16 @@ class ServidorPg {
     // A pass-through text: translated, run, and, when it had SET IDENTITY_INSERT, the identity of
     // each named table is moved past the keys written explicitly.
     int executarPassagem(const QString& texto, const deskdb::Parametros& parametros, int vTimeOut);
-    // A read-only snapshot of a query's rows.
+    // A read-only snapshot of a query's rows; at most limiteLinhas of them (0: all), `cortado`
+    // telling that more existed.
     std::unique_ptr<deskdb::Recordset> consultar(const QString& sql, const deskdb::Parametros& parametros,
-                                                 int vTimeOut, Rota rota, const QString& origem);
+                                                 int vTimeOut, Rota rota, const QString& origem,
+                                                 int limiteLinhas = 0, bool* cortado = nullptr);
+    // A query whose text came from outside, in a read-only transaction of its own (one
+    // statement: the extended protocol refuses a second). At most limiteLinhas rows (0: all);
+    // `cortado` tells that more existed. Refused (3001) inside a workspace transaction.
+    std::unique_ptr<deskdb::Recordset> consultarSomenteLeitura(const QString& sql, int limiteLinhas,
+                                                               int vTimeOut, bool& cortado);
     // Moves the identity of a table past its largest key (after explicit keys were inserted).
     void ajustarIdentidade(const QString& tabela);
 

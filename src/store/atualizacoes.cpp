@@ -129,9 +129,10 @@ void pAtualizarBaseOnLine(const std::optional<std::vector<deskdb::CampoDef>>& er
 
     try {
         auto banco = fAbrirBaseOnLineDireto();
-        if (!banco->ExisteTabela("TABELA_PEDIDOS_RECEBIDOS")) {
+        for (const char* nova : {"TABELA_PEDIDOS_RECEBIDOS", "TABELA_ASSINATURAS_EXECUTADAS"}) {
+            if (banco->ExisteTabela(nova)) continue;
             for (const deskdb::TableDef& t : fTabelasBaseOnLine())
-                if (t.Name == "TABELA_PEDIDOS_RECEBIDOS") banco->CreateTableDef(t);
+                if (t.Name == nova) banco->CreateTableDef(t);
         }
         banco->Close();
     } catch (const DbError&) {

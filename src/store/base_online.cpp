@@ -118,6 +118,11 @@ std::vector<TableDef> fTabelasBaseOnLine() {
                 campo("TRA_DATARECEBIDO", D), campo("TRA_ERRO", M), campo("TRA_DEL", D)},
                {indice("ID_LINK", {"TRA_LINK"}, false)}));
     t.push_back(tabela("TABELA_TRANSF_RESPOSTAS", {campo("TRA_ARQUIVO", T, 255)}));
+    // Signed remote commands already executed (by the identity of their signature), so a command
+    // uploaded again never runs twice.
+    t.push_back(tabela("TABELA_ASSINATURAS_EXECUTADAS",
+                       {campo("ASS_IDENTIDADE", T, 64), campo("ASS_ARQUIVO", T, 255), campo("ASS_DATA", D)},
+                       {indice("ID_ASSINATURA", {"ASS_IDENTIDADE"}, true)}));
     t.push_back(tabela("TABELA_NOTA1", {campo("LINK", L), campo("UNIDADE_NEGOCIO", I)},
                        {indice("LINK", {"LINK"}, true)}));
     t.push_back(tabela("TABELA_NOTA2", {campo("LINK", L), campo("UNIDADE_NEGOCIO", I)}));

@@ -9,6 +9,7 @@
 #include "common/historico.h"
 #include "common/pastas.h"
 #include "common/vb.h"
+#include "db/consulta_contida.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/estado_loja.h"
@@ -127,25 +128,7 @@ bool ConfigBASETarvo::CarregarResultado(const QString& vSQL, const QString& vArq
         for (const QString& t : destino->TableNames()) existentes << t.toUpper();
         int n = 1;
         while (existentes.contains(QString("EXECUTAR_SQL%1").arg(n))) ++n;
-        deskdb::TableDef def;
-        def.Name = QString("Executar_SQL%1").arg(n);
-        for (int i = 0; i < rs->FieldCount(); ++i) {
-            deskdb::Field f = rs->Fields(i);
-            deskdb::CampoDef c;
-            c.Name = f.Name();
-            c.Type = f.Type();
-            c.Size = f.Size();
-            def.Fields.push_back(c);
-        }
-        destino->CreateTableDef(def);
-        // Row by row through a recordset: no value of the result ever becomes statement text.
-        auto alvo = destino->OpenRecordset(def.Name, deskdb::TipoRecordset::Table);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            alvo->AddNew();
-            for (int i = 0; i < rs->FieldCount(); ++i) alvo->Fields(i).setValue(rs->Fields(i).Value());
-            alvo->Update();
-        }
-        alvo->Close();
+        deskdb::copiarParaTabelaNova(*destino, QString("Executar_SQL%1").arg(n), *rs);
         destino->Close();
         return true;
     } catch (const DbError&) {

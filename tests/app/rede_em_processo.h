@@ -88,6 +88,9 @@ class RedeTeste : public ::testing::Test {
         definirAjustes(Ajustes::padrao());
         ServicosMotor s = fServicosReais();
         s.encerrarProcesso = [this](int c) { encerrado_ = c; };
+        // These tests compare the exchange folder's contents; the access report of every pass has
+        // tests of its own.
+        s.pTransmitirAcesso = [] {};
         definirServicos(std::move(s));
         definirPrincipal(principal_ = std::make_shared<PrincipalSemJanela>());
         motor() = u.estado;

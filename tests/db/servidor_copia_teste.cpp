@@ -7,6 +7,7 @@
 #include "common/money.h"
 #include "common/prompt.h"
 #include "db/camada_basedados.h"
+#include "db/consulta_contida.h"
 #include "db/servidor_pg.h"
 #include "fixtures/erp.h"
 #include "servers/servidor_pg.h"
@@ -407,6 +408,27 @@ TEST_F(Copias, CachesSeguemOCatalogo) {
         EXPECT_EQ(valor(QStringLiteral("SELECT %1 + ?").arg(i), {1}).toInt(), i + 1);
     EXPECT_LE(conexao->preparadosEmCache(), 256);
     EXPECT_EQ(valor("SELECT 0 + ?", {5}).toInt(), 5);
+}
+
+// A remote query on the server reads only: one SELECT inside a read-only transaction, at most the
+// capped rows; a text that writes, or hides a second statement, is refused and changes nothing.
+TEST_F(Copias, ConsultaRemotaSoLe) {
+    povoar(servidor);
+    deskdb::ResultadoContido r =
+        CONSULTA_SomenteLeitura(servidor, "SELECT CODIGO FROM TABELA_PRO WHERE SITUACAO = TRUE", 0);
+    EXPECT_EQ(r.linhas->RecordCount(), 2);
+    EXPECT_FALSE(r.cortado);
+    r = CONSULTA_SomenteLeitura(servidor, "SELECT * FROM TABELA_PRO", 2);
+    EXPECT_EQ(r.linhas->RecordCount(), 2);
+    EXPECT_TRUE(r.cortado);
+    for (const char* sql : {"DELETE FROM TABELA_PRO", "SELECT 1 FROM TABELA_PRO; DELETE FROM TABELA_PRO",
+                            "UPDATE TABELA_PRO SET DESCRICAO = 'X'",
+                            "WITH X AS (DELETE FROM TABELA_PRO RETURNING *) SELECT * FROM X"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(CONSULTA_SomenteLeitura(servidor, QString::fromUtf8(sql), 0), DbError);
+    }
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM TABELA_PRO").toInt(), 3);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM TABELA_PRO WHERE DESCRICAO = 'X'").toInt(), 0);
 }
 
 }  // namespace
