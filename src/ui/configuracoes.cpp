@@ -166,18 +166,18 @@ void Configuracoes::montar() {
     tab_->setGeometry(9, topo() + 8, width() - 18, 385);
 
     auto* geral = new QWidget;
-    rotulo(geral, "Enviar e Receber dados a cada", QRect(12, 14, 190, 22));
-    txtIntervalo_ = campoNumerico(geral, "txtIntervalo", QRect(205, 14, 50, 22));
+    rotulo(geral, "Enviar e Receber dados a cada", QRect(12, 14, 200, 22));
+    txtIntervalo_ = campoNumerico(geral, "txtIntervalo", QRect(215, 14, 45, 22));
     cboTempo_ = new QComboBox(geral);
     cboTempo_->setObjectName("cboTempo");
     cboTempo_->addItems({"Minuto(s)", "Hora(s)"});
     cboTempo_->setGeometry(262, 14, 100, 22);
-    rotulo(geral, "Enviar dados atualizados de até", QRect(12, 42, 190, 22));
-    txtPeriodo_ = campoNumerico(geral, "txtPeriodo", QRect(205, 42, 50, 22));
-    rotulo(geral, "dias atrás.", QRect(262, 42, 100, 22));
+    rotulo(geral, "Enviar dados atualizados de até", QRect(12, 42, 200, 22));
+    txtPeriodo_ = campoNumerico(geral, "txtPeriodo", QRect(215, 42, 45, 22));
+    rotulo(geral, "dias atrás.", QRect(265, 42, 100, 22));
     rotulo(geral, "Tempo de espera", QRect(12, 70, 190, 22));
-    txtTempoEspera_ = campoNumerico(geral, "txtTempoEspera", QRect(205, 70, 50, 22));
-    rotulo(geral, "segundos.", QRect(262, 70, 100, 22));
+    txtTempoEspera_ = campoNumerico(geral, "txtTempoEspera", QRect(215, 70, 45, 22));
+    rotulo(geral, "segundos.", QRect(265, 70, 100, 22));
 
     auto* ftp = new QGroupBox("FTP", geral);
     ftp->setGeometry(372, 8, 118, 88);

@@ -28,6 +28,11 @@ QTableWidget* novaGrade(QWidget* pai, const std::vector<Coluna>& colunas) {
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The grid's widths were made for a small font (Arial 8.25).
+    QFont fonte("Liberation Sans");
+    fonte.setPointSizeF(8.25);
+    g->setFont(fonte);
+    g->horizontalHeader()->setFont(fonte);
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(20);
     for (int i = 0; i < static_cast<int>(colunas.size()); ++i) {
@@ -79,8 +84,8 @@ void preencher(QTableWidget* g, const std::vector<Coluna>& colunas, const QStrin
 
 const std::vector<Coluna>& colunasLogs() {
     static const std::vector<Coluna> c = {
-        {"Data/Hora", 100, Qt::AlignHCenter, Coluna::DataHora},
-        {"Histórico", 190, Qt::AlignLeft, Coluna::Texto},
+        {"Data/Hora", 115, Qt::AlignHCenter, Coluna::DataHora},
+        {"Histórico", 175, Qt::AlignLeft, Coluna::Texto},
         {"Pendente", 57, Qt::AlignHCenter, Coluna::Marca},
         {"Qtd Pendencias", 87, Qt::AlignHCenter, Coluna::Texto},
     };
