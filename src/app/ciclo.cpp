@@ -156,7 +156,7 @@ bool executarPassos(long vCodigoLog, int vRetransmitir, bool& vEnviar, const Con
 
         if (!concentrador && servicos().fReceberCargaInicial()) {
             servicos().pReiniciarBaseTarvo();
-            servicos().pMostrarConfiguracao();
+            servicos().pMostrarConfiguracao(true);
         }
 
         bool temEtiqueta = false;

@@ -333,7 +333,7 @@ Inicio fIniciarPrograma(const OpcoesInicio& opcoes) {
     if (!fConfiguracaoUsavel(cfg)) {
         prompt().cursorEspera(false);
         if (opcoes.comJanelas) {
-            servicos().pMostrarConfiguracao();
+            servicos().pMostrarConfiguracao(false);
             servicos().pLiberarConfiguracoes();
             cfg = servicos().lerConfiguracao();
         }

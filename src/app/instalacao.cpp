@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "app/configuracao.h"
 #include "common/ajustes.h"
 #include "common/arquivos.h"
 #include "common/cifra.h"
@@ -182,31 +183,34 @@ int fInstalarIniciar(QString& erro) {
     return 0;
 }
 
-int fInstalarDefinir(const QStringList& pares, const LeitorEntrada& lerEntrada, QString& erro) {
-    if (!baseOnLineExiste(erro)) return 2;
-    struct Valor {
-        const Propriedade* prop = nullptr;
-        QString texto;
-        int inteiro = 0;
-        bool booleano = false;
-        std::optional<double> hora;
-    };
-    std::vector<Valor> valores;
+namespace {
+
+struct ValorPropriedade {
+    const Propriedade* prop = nullptr;
+    QString texto;
+    int inteiro = 0;
+    bool booleano = false;
+    std::optional<double> hora;
+};
+
+// NAME=VALUE pairs into typed values, every one checked before anything is written.
+bool lerPropriedades(const QStringList& pares, const LeitorEntrada& lerEntrada,
+                     std::vector<ValorPropriedade>& valores, QString& erro) {
     for (const QString& par : pares) {
         QString nome, texto;
         if (!fSepararPar(par, nome, texto)) {
             erro = QString("argumento inválido: '%1' (use NOME=VALOR)").arg(par);
-            return 2;
+            return false;
         }
         const Propriedade* p = propriedade(nome);
         if (!p) {
             erro = QString("propriedade desconhecida: %1").arg(nome);
-            return 2;
+            return false;
         }
         if (texto == "-") texto = lerEntrada ? lerEntrada() : QString();
         // The value is never repeated in a message when it is a password.
         const QString mostrado = ehSenha(*p) ? QStringLiteral("****") : texto;
-        Valor v;
+        ValorPropriedade v;
         v.prop = p;
         v.texto = texto;
         bool ok = true;
@@ -229,7 +233,7 @@ int fInstalarDefinir(const QStringList& pares, const LeitorEntrada& lerEntrada, 
         if (ok && ehCifrado(*p) && fCifrarTexto(fCifrarTexto(texto)) != texto) {
             erro = QString("valor de %1 com caracteres que não podem ser guardados cifrados; escolha outro")
                        .arg(p->nome);
-            return 2;
+            return false;
         }
         if (!ok) {
             const char* esperado = p->tipo == Tipo::Booleano ? "0 ou 1"
@@ -237,104 +241,136 @@ int fInstalarDefinir(const QStringList& pares, const LeitorEntrada& lerEntrada, 
                                    : p->tipo == Tipo::Porta  ? "um número de 1 a 65535"
                                                              : "um número maior que 0";
             erro = QString("valor inválido para %1: '%2' (esperado %3)").arg(p->nome, mostrado, esperado);
-            return 2;
+            return false;
         }
         valores.push_back(v);
     }
-
-    try {
-        ConfigBASEONLINE& c = configOnline();
-        bool horaDefinida = false;
-        std::optional<double> hora;
-        for (const Valor& v : valores) {
-            const Propriedade& p = *v.prop;
-            if (p.tipo == Tipo::Hora) {
-                horaDefinida = true;
-                hora = v.hora;
-            } else if (p.texto) {
-                c.*p.texto = v.texto;
-            } else if (p.inteiro) {
-                c.*p.inteiro = v.inteiro;
-            } else if (p.booleano) {
-                c.*p.booleano = v.booleano;
-            }
-        }
-        // The screen's limits: an interval in minutes stays below an hour, in hours below a day.
-        if (c.vIntervalo > (c.vTipoHora ? 23 : 59)) {
-            erro = c.vTipoHora ? "Para horas o valor máximo é 23!" : "Para minutos o valor máximo é 59!";
-            pLiberarConfiguracoes();
-            return 2;
-        }
-        c.pGravaConfiguracoes();
-        // The closing hour is the installer's to set; the configuration screen never writes it.
-        if (horaDefinida && !c.fExecutaSQL("UPDATE TABELA_CONFIG SET CON_HORALIMITE=?",
-                                           {hora ? QVariant(*hora) : QVariant()})) {
-            erro = "não foi possível gravar vHoraLimite";
-            pLiberarConfiguracoes();
-            return 2;
-        }
-        pLiberarConfiguracoes();
-        return 0;
-    } catch (const DbError& e) {
-        pLiberarConfiguracoes();
-        return falhaBanco(e, erro);
-    }
+    return true;
 }
 
-int fInstalarUnidades(const QStringList& pares, QString& erro) {
-    if (!baseOnLineExiste(erro)) return 2;
-    std::vector<std::pair<QString, bool>> lidos;
-    if (!lerPares(pares, "código de unidade", lidos, erro)) return 2;
-    try {
-        ConfigBASEONLINE& c = configOnline();
-        // The ERP's list first, so a unit the ERP has but the module has not yet seen is known.
-        if (fExisteArquivo(c.vLocalBaseTarvo)) configTarvo();
-        for (const auto& [codigo, ligado] : lidos) {
-            bool ok = false;
-            const int n = codigo.toInt(&ok);
-            ConfigBASETarvo_Unidades* unidade = nullptr;
-            for (ConfigBASETarvo_Unidades& u : c.OnLineUNMR)
-                if (ok && u.UNMRCodigo == n) unidade = &u;
-            if (!unidade) {
-                erro = QString("unidade %1 não está na lista de unidades (configure vLocalBaseTarvo)")
-                           .arg(codigo);
-                pLiberarConfiguracoes();
-                return 2;
-            }
-            unidade->UNMROnLine = ligado;
-        }
-        const bool gravou = c.pGravaUnidadesOnLine();
-        pLiberarConfiguracoes();
-        if (!gravou) {
-            erro = "não foi possível gravar as unidades";
-            return 2;
-        }
-        return 0;
-    } catch (const DbError& e) {
-        pLiberarConfiguracoes();
-        return falhaBanco(e, erro);
-    }
-}
-
-int fInstalarCodigos(const QStringList& pares, QString& erro) {
-    if (!baseOnLineExiste(erro)) return 2;
-    std::vector<std::pair<QString, bool>> lidos;
-    if (!lerPares(pares, "código de transmissão", lidos, erro)) return 2;
+bool lerCodigos(const QStringList& pares, std::vector<std::pair<QString, bool>>& lidos, QString& erro) {
+    if (!lerPares(pares, "código de transmissão", lidos, erro)) return false;
     for (const auto& par : lidos) {
         const QString& codigo = par.first;
         bool ok = codigo.length() <= 8 && !codigo.isEmpty();
         for (QChar ch : codigo) ok = ok && ch.isDigit();
         if (!ok || codigo.toLongLong() < 1000000) {
             erro = QString("código de transmissão inválido: %1 (8 dígitos, como 01010000)").arg(codigo);
-            return 2;
+            return false;
         }
     }
+    return true;
+}
+
+// Writes the properties onto the configuration in memory (which may carry the screen's other
+// changes) and stores it. Errors reach the caller as DbError.
+bool gravarPropriedades(const std::vector<ValorPropriedade>& valores, QString& erro) {
+    ConfigBASEONLINE& c = configOnline();
+    bool horaDefinida = false;
+    std::optional<double> hora;
+    for (const ValorPropriedade& v : valores) {
+        const Propriedade& p = *v.prop;
+        if (p.tipo == Tipo::Hora) {
+            horaDefinida = true;
+            hora = v.hora;
+        } else if (p.texto) {
+            c.*p.texto = v.texto;
+        } else if (p.inteiro) {
+            c.*p.inteiro = v.inteiro;
+        } else if (p.booleano) {
+            c.*p.booleano = v.booleano;
+        }
+    }
+    // The screen's limits: an interval in minutes stays below an hour, in hours below a day.
+    if (const QString aviso = fLimiteIntervalo(c.vIntervalo, c.vTipoHora); !aviso.isEmpty()) {
+        erro = aviso;
+        return false;
+    }
+    c.pGravaConfiguracoes();
+    // The closing hour is the installer's to set; the configuration screen never writes it.
+    if (horaDefinida &&
+        !c.fExecutaSQL("UPDATE TABELA_CONFIG SET CON_HORALIMITE=?", {hora ? QVariant(*hora) : QVariant()})) {
+        erro = "não foi possível gravar vHoraLimite";
+        return false;
+    }
+    return true;
+}
+
+bool gravarUnidades(const std::vector<std::pair<QString, bool>>& lidos, bool somenteEstas, QString& erro) {
+    ConfigBASEONLINE& c = configOnline();
+    // The ERP's list first, so a unit the ERP has but the module has not yet seen is known.
+    if (fExisteArquivo(c.vLocalBaseTarvo)) configTarvo();
+    std::vector<ConfigBASETarvo_Unidades*> escolhidas;
+    for (const auto& [codigo, ligado] : lidos) {
+        bool ok = false;
+        const int n = codigo.toInt(&ok);
+        ConfigBASETarvo_Unidades* unidade = nullptr;
+        for (ConfigBASETarvo_Unidades& u : c.OnLineUNMR)
+            if (ok && u.UNMRCodigo == n) unidade = &u;
+        if (!unidade) {
+            erro =
+                QString("unidade %1 não está na lista de unidades (configure vLocalBaseTarvo)").arg(codigo);
+            return false;
+        }
+        escolhidas.push_back(unidade);
+    }
+    // A list that replaces the switches leaves every unit it does not name switched off.
+    if (somenteEstas)
+        for (ConfigBASETarvo_Unidades& u : c.OnLineUNMR) u.UNMROnLine = false;
+    for (size_t i = 0; i < lidos.size(); ++i) escolhidas[i]->UNMROnLine = lidos[i].second;
+    if (!c.pGravaUnidadesOnLine()) {
+        erro = "não foi possível gravar as unidades";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int fGravarConfiguracao(const GravacaoConfiguracao& g, const LeitorEntrada& lerEntrada, QString& erro) {
+    if (!baseOnLineExiste(erro)) return 2;
+    std::vector<ValorPropriedade> valores;
+    std::vector<std::pair<QString, bool>> unidades, codigos;
+    if (!lerPropriedades(g.propriedades, lerEntrada, valores, erro) ||
+        !lerPares(g.unidades, "código de unidade", unidades, erro) || !lerCodigos(g.codigos, codigos, erro))
+        return 2;
+    // Each part releases the configuration objects after it, so the next reads what was stored
+    // (the units are looked up in the ERP database the properties may just have named).
+    struct Liberar {
+        ~Liberar() { pLiberarConfiguracoes(); }
+    };
     try {
-        for (const auto& [codigo, ligado] : lidos) pDefinirTransmissao(codigo, ligado);
+        if (!g.propriedades.isEmpty()) {
+            Liberar liberar;
+            if (!gravarPropriedades(valores, erro)) return 2;
+        }
+        if (!g.unidades.isEmpty() || g.somenteUnidadesListadas) {
+            Liberar liberar;
+            if (!gravarUnidades(unidades, g.somenteUnidadesListadas, erro)) return 2;
+        }
+        if (!codigos.empty()) pDefinirTransmissoes(codigos);
         return 0;
     } catch (const DbError& e) {
         return falhaBanco(e, erro);
     }
+}
+
+int fInstalarDefinir(const QStringList& pares, const LeitorEntrada& lerEntrada, QString& erro) {
+    GravacaoConfiguracao g;
+    g.propriedades = pares;
+    return fGravarConfiguracao(g, lerEntrada, erro);
+}
+
+int fInstalarUnidades(const QStringList& pares, QString& erro) {
+    GravacaoConfiguracao g;
+    g.unidades = pares;
+    return fGravarConfiguracao(g, {}, erro);
+}
+
+int fInstalarCodigos(const QStringList& pares, QString& erro) {
+    GravacaoConfiguracao g;
+    g.codigos = pares;
+    return fGravarConfiguracao(g, {}, erro);
 }
 
 int fInstalarMostrar(QString& saida, QString& erro) {

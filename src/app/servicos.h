@@ -132,8 +132,10 @@ struct ServicosMotor {
     std::function<void()> pPedidoCompactacao = [] {};
     std::function<void()> pTransmitirAcesso = [] {};
     std::function<void()> pMontarMenuTransferencias = [] {};
-    std::function<void()> pMostrarConfiguracao = [] {};  // the configuration window, modal
-    std::function<void()> pReiniciarBaseTarvo = [] {};   // ConfigBASETarvo initialised again
+    // The configuration window, modal; after an initial load was received, closing it unusable
+    // ends the program.
+    std::function<void(bool vCargaInicialRecebida)> pMostrarConfiguracao = [](bool) {};
+    std::function<void()> pReiniciarBaseTarvo = [] {};  // ConfigBASETarvo initialised again
     // Reference clock: source 1 or 2 asked with a time-out in seconds; date serial or 0.
     std::function<double(int vFonte, int vTempoEspera)> fDataHoraInternet = [](int, int) { return 0.0; };
     // The tray icon comes (start-up) and goes (end of the program); windowed program only.

@@ -35,6 +35,8 @@ const Campo kCampos[] = {
     {"modulo/chave_cifra", &Ajustes::chaveCifra},
     {"modulo/senha_deslocamento_impar", nullptr, nullptr, &Ajustes::senhaDeslocamentoImpar},
     {"modulo/senha_deslocamento_par", nullptr, nullptr, &Ajustes::senhaDeslocamentoPar},
+    {"modulo/codigo_mestre", &Ajustes::codigoMestre},
+    {"modulo/segredo_servico", &Ajustes::segredoServico},
     {"erp/senhas", nullptr, &Ajustes::senhasErp},
     {"ftp/tls", &Ajustes::ftpTls},
     {"ftp/provedor_dominio", &Ajustes::provedorDominio},
@@ -61,6 +63,8 @@ Ajustes Ajustes::padrao() {
     a.chaveCifra = "TARVOKY";
     a.senhaDeslocamentoImpar = 3;
     a.senhaDeslocamentoPar = 7;
+    a.codigoMestre = "73";
+    a.segredoServico = "TARVOSV";
     a.senhasErp = {"tarvoerp", "tarvo2k"};
     a.ftpTls = "off";
     a.provedorDominio = "hospedagem.example";

@@ -14,6 +14,8 @@ struct Ajustes {
     QString chaveCifra;              // key of the text cipher (7 upper-case letters)
     int senhaDeslocamentoImpar = 0;  // password scrambling: offset at odd positions (1st, 3rd, ...)
     int senhaDeslocamentoPar = 0;    // and at even positions
+    QString codigoMestre;            // the maker's code accepted beside the password of the day ("" = none)
+    QString segredoServico;          // key of the daily service code that reveals folder mode ("" = never)
     // [erp]
     QStringList senhasErp;  // ERP database passwords; the first is the current one, the rest older versions
     // [ftp]

@@ -30,6 +30,11 @@ class IPrincipal {
     virtual QString tagTimer() const = 0;
     virtual void pHabilitarMenus(bool vHabilitar) = 0;
     virtual void pHabilitarBotoes(bool vHabilitar) = 0;
+    // One menu entry by its tool name ("mnuLogs", "mnuSobre"), beside what pHabilitarMenus switches.
+    virtual void pHabilitarFerramenta(const QString& vNome, bool vHabilitar) {
+        (void)vNome;
+        (void)vHabilitar;
+    }
     virtual void pMostrarJanela() = 0;
     // pMostrarMensagem of the program's own message window (the scheduler's stop reminder, the
     // renumbered-order notice). vIcone: "CRITICO", "INTERROGACAO", "EXCLAMACAO", "INFORMACAO" or

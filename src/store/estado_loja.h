@@ -19,6 +19,8 @@ struct EstadoLoja {
     std::function<void()> abrirConfiguracao;
     // CON_ULTIMOCADERNO came after the first versions; it is added on the fly once per process.
     bool ultimoCadernoVerificado = false;
+    // vFuncionario: the employee the last login prompt authorised (0 when none).
+    int vFuncionario = 0;
 };
 
 EstadoLoja& estadoLoja();

@@ -104,8 +104,13 @@ bool fTransmissaoMarcada(const QString& vCodigo, bool vPadrao) {
 }
 
 void pDefinirTransmissao(const QString& vCodigo, bool vMarcado) {
-    const qlonglong codigo = valorCodigo(vCodigo);
-    naBaseOnLine([&](deskdb::Database& banco) { gravarCodigo(banco, codigo, vMarcado); });
+    pDefinirTransmissoes({{vCodigo, vMarcado}});
+}
+
+void pDefinirTransmissoes(const std::vector<std::pair<QString, bool>>& codigos) {
+    naBaseOnLine([&](deskdb::Database& banco) {
+        for (const auto& [codigo, marcado] : codigos) gravarCodigo(banco, valorCodigo(codigo), marcado);
+    });
 }
 
 std::vector<DefinicaoTransmissao> fLerDefinicoesTransmissao() {
@@ -208,9 +213,9 @@ void pCarregaTree(ArvoreTransmissoes& arvore, Camada_BaseDados* erp) {
 }
 
 void pGravarTransmissoes(const ArvoreTransmissoes& arvore) {
-    naBaseOnLine([&](deskdb::Database& banco) {
-        for (const NoTransmissao& no : arvore.nos()) gravarCodigo(banco, valorCodigo(no.codigo), no.marcado);
-    });
+    std::vector<std::pair<QString, bool>> codigos;
+    for (const NoTransmissao& no : arvore.nos()) codigos.emplace_back(no.codigo, no.marcado);
+    pDefinirTransmissoes(codigos);
 }
 
 }  // namespace tarvo

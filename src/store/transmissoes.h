@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include "store/arvore_transmissoes.h"
@@ -21,6 +22,8 @@ bool fTransmissaoMarcada(const QString& vCodigo, bool vPadrao = false);
 
 // Sets the switch of a code (the row is created when missing). Throws DbError.
 void pDefinirTransmissao(const QString& vCodigo, bool vMarcado);
+// Sets several switches in one transaction: all of them, or none when a statement fails.
+void pDefinirTransmissoes(const std::vector<std::pair<QString, bool>>& codigos);
 
 // The deciphered lines of the definition file, in file order (code = characters 1-8, label = from
 // character 10). Empty when the file is missing.

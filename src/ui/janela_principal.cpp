@@ -286,6 +286,12 @@ void Principal::pHabilitarMenus(bool vHabilitar) {
     ferramenta("mnuTransferencias")->setVisible(transferencias);
 }
 
+void Principal::pHabilitarFerramenta(const QString& vNome, bool vHabilitar) {
+    // The logs entries stay off while their screen is not in this program.
+    const bool disponivel = vNome == "mnuLogs" ? bool(acoes_.logs) : true;
+    if (QAction* a = ferramenta(vNome)) a->setEnabled(vHabilitar && disponivel);
+}
+
 void Principal::pHabilitarBotoes(bool vHabilitar) {
     for (QPushButton* b : {botCopiar_, botExecutar_, botImprimir_}) b->setEnabled(vHabilitar);
 }

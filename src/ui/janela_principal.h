@@ -49,6 +49,7 @@ class Principal : public QWidget, public IPrincipal {
     QString tagTimer() const override { return tag_; }
     void pHabilitarMenus(bool vHabilitar) override;
     void pHabilitarBotoes(bool vHabilitar) override;
+    void pHabilitarFerramenta(const QString& vNome, bool vHabilitar) override;
     void pMostrarJanela() override;
     void pMostrarMensagem(const QString& vCaption, const QString& vMensagem, const QString& vIcone,
                           bool vFinalizar, bool vNaoModal, bool vTimer, int vTempoTimer) override;

@@ -11,10 +11,13 @@
 #include "app/servicos.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
+#include "common/traducao.h"
+#include "store/atualizacoes.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
 #include "store/transmissoes.h"
 #include "ui/janelas.h"
+#include "ui/telas.h"
 
 namespace tarvo {
 
@@ -34,6 +37,10 @@ T semFalhar(F f, T padrao) {
     } catch (const std::exception&) {
         return padrao;
     }
+}
+
+void finalizarUmaVez() {
+    if (!fProgramaFinalizado()) pFinalizarPrograma(0);
 }
 
 AcoesJanelas fAcoesDoMotor() {
@@ -59,19 +66,28 @@ AcoesJanelas fAcoesDoMotor() {
     a.executar = [] {
         if (Agendador* ag = agendador()) ag->botExecutar();
     };
-    a.finalizarPrograma = [] {
-        if (!fProgramaFinalizado()) pFinalizarPrograma(0);
-    };
+    a.finalizarPrograma = &finalizarUmaVez;
+    a.configuracoes = [] { pAbrirConfiguracoesComSenha(&finalizarUmaVez); };
+    a.logs = [] { pAbrirLogs(); };
+    a.logsPedidos = [] { pAbrirLogsPedidos(); };
     a.liberarConfiguracoes = [] { pLiberarConfiguracoes(); };
     a.atualizarVersaoTarvo = [] {
         motor().vVersaoTarvoAtual = semFalhar([] { return fVersaoTarvo(); }, QString());
     };
     a.iniciar = [] {
-        definirServicos(fServicosReais());
+        ServicosMotor reais = fServicosReais();
+        reais.pMostrarConfiguracao = [](bool cargaRecebida) {
+            pAbrirConfiguracoes(&finalizarUmaVez, cargaRecebida);
+        };
+        definirServicos(std::move(reais));
+        // The ERP refused its password during the upgrade: the operator points to the right file.
+        definirAbrirConfiguracao([] { pAbrirConfiguracoes(&finalizarUmaVez); });
         pRegistrarFamilias();
         OpcoesInicio opcoes;
         opcoes.comJanelas = true;
         const Inicio inicio = fIniciarPrograma(opcoes);
+        // The configuration screen was closed without a usable configuration: the program ends.
+        if (fProgramaFinalizado()) return false;
         switch (inicio.resultado) {
             case ResultadoInicio::Pronto:
             case ResultadoInicio::NaoConfigurado:
@@ -90,6 +106,7 @@ AcoesJanelas fAcoesDoMotor() {
 
 int fExecutarProgramaComJanelas(int argc, char** argv, const QString& pastaSistema) {
     QApplication app(argc, argv);
+    fCarregarTraducoesQt(app);
     definirPastaSistema(pastaSistema);
     const Ajustes& ajustesLidos = carregarAjustes(pastaSistema);
     if (const QString problema = validarAjustes(ajustesLidos); !problema.isEmpty()) return falhar(problema);

@@ -1,19 +1,112 @@
 // Saves a picture of the main window with some history, for the README. Run by hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 1024x600x24" tarvoon_galeria docs/principal.png
-// A second argument "mensagem" or "sobre" pictures that window instead; any other second argument
-// is a text file whose history (the output of "tarvoon --once", say) the main window shows.
+// A second argument "mensagem" or "sobre" pictures that window instead; "configuracoes", "senha",
+// "logs" and "logs-pedidos" picture those windows over a unit made in a temporary folder (a real
+// OnLine.mdb and ERP database); any other second argument is a text file whose history (the output
+// of "tarvoon --once", say) the main window shows.
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
+#include "app/instalacao.h"
+#include "common/ajustes.h"
+#include "common/cifra.h"
+#include "common/cp1252.h"
+#include "common/datas.h"
 #include "common/historico.h"
+#include "common/pastas.h"
+#include "common/principal.h"
+#include "common/relogio.h"
+#include "fixtures/erp.h"
+#include "store/base_online.h"
+#include "store/config_online.h"
+#include "store/transmissoes.h"
+#include "support/pasta_temporaria.h"
+#include "ui/configuracoes.h"
 #include "ui/janela_principal.h"
+#include "ui/logs.h"
 #include "ui/mensagem.h"
+#include "ui/senha.h"
 #include "ui/sobre.h"
+
+namespace {
+
+// A store (unit 2 of the sample network) with its ERP database, the definition file, a configured
+// module and some history in its logs.
+void montarUnidade(const QString& pasta) {
+    tarvo::definirPastaSistema(pasta);
+    tarvo::definirAjustes(tarvo::Ajustes::padrao());
+    tarvo::pCriarBaseOnLine(tarvo::fCaminhoBaseOnLine());
+    const QString erp = tarvo::teste::criarBaseErp(pasta, true);
+    {
+        auto b = tarvo::deskdb::Database::OpenDatabase(erp);
+        b->Execute("UPDATE TABELA_CONFIG SET MINHA_UN=2");
+        b->Close();
+    }
+    const char* const definicoes[] = {"01000000 ENVIAR",         "01010000 ESTOQUE",
+                                      "01020000 CADASTROS",      "01020100 PRODUTOS",
+                                      "01020200 CLIENTES",       "01020300 FORNECEDORES",
+                                      "01030000 TRANSFERÊNCIAS", "01050000 NOTAS E MOVIMENTOS",
+                                      "02000000 RECEBER",        "02010000 ESTOQUE",
+                                      "02020000 CADASTROS",      "02020100 PRODUTOS",
+                                      "02020101 PREÇO DE VENDA", "02020102 CUSTO MÉDIO",
+                                      "02020200 CLIENTES",       "02030000 TRANSFERÊNCIAS",
+                                      "02030100 CONFERÊNCIA"};
+    QByteArray bytes;
+    for (const char* d : definicoes)
+        bytes += tarvo::paraCp1252(tarvo::fCifrarTexto(QString::fromUtf8(d))) + "\r\n";
+    QFile kelvar(pasta + "/KELVAR.DLL");
+    if (kelvar.open(QIODevice::WriteOnly)) kelvar.write(bytes);
+    kelvar.close();
+    tarvo::pIncluirTransmissoesNovas();
+    QString erro;
+    tarvo::fInstalarDefinir({"vPasta=LOJA02", "vIntervalo=5", "vPeriodo=10", "vTempoEspera=30",
+                             "vPassivoFTP=1", "vLocalBaseTarvo=" + erp},
+                            {}, erro);
+    tarvo::fInstalarUnidades({"1=1"}, erro);
+    tarvo::fInstalarCodigos({"01000000=1", "01010000=1", "01020000=1", "01020100=1", "01020200=1",
+                             "02000000=1", "02020000=1", "02020100=1", "02020101=1", "02030000=1"},
+                            erro);
+    auto online = tarvo::fAbrirBaseOnLineDireto();
+    const struct {
+        const char* quando;
+        const char* historico;
+        bool pendente;
+        int pendencias;
+    } logs[] = {
+        {"12/03/2024 08:00:12",
+         ">>> INÍCIO DA TRANSMISSÃO <<<\r\nConectando ao servidor principal... Ok\r\n"
+         "Enviando LOTE 02-LOTE00000041.ZIP... Ok\r\n>>> FIM DA TRANSMISSÃO <<<",
+         false, 0},
+        {"12/03/2024 09:30:40", ">>> INÍCIO DA TRANSMISSÃO <<<\r\nConectando ao servidor principal... Falhou",
+         false, 2},
+        {"12/03/2024 10:00:05", ">>> INÍCIO DA TRANSMISSÃO <<<\r\nRecebendo ESTOQUE... Falhou", true, 1},
+        {"12/03/2024 10:30:15", ">>> INÍCIO DA TRANSMISSÃO <<<\r\nRecebendo LOTES... Ok", false, 4},
+    };
+    for (const auto& l : logs)
+        online->Execute(
+            "INSERT INTO TABELA_LOG (LOG_DATAHORA, LOG_HISTORICO, LOG_ESTAPENDENTE, LOG_PENDENCIAS) "
+            "VALUES (?, ?, ?, ?)",
+            {*tarvo::CVDate(l.quando), QString::fromUtf8(l.historico), l.pendente, l.pendencias});
+    online->Execute(
+        "INSERT INTO TABELA_PEDIDOS_RECEBIDOS (PED_NUMEROANTIGO, PED_NUMERONOVO, PED_DATARECEBIDO, "
+        "PED_UNIDADEENVIO, PED_ATUALIZADO) VALUES (1520, 87, ?, 1, ?)",
+        {*tarvo::CVDate("11/03/2024"), *tarvo::CVDate("11/03/2024")});
+    online->Execute(
+        "INSERT INTO TABELA_PEDIDOS_RECEBIDOS (PED_NUMEROANTIGO, PED_NUMERONOVO, PED_DATARECEBIDO, "
+        "PED_UNIDADEENVIO, PED_ATUALIZADO) VALUES (1534, 88, ?, 1, ?)",
+        {*tarvo::CVDate("12/03/2024"), *tarvo::CVDate("12/03/2024")});
+    online->Close();
+    tarvo::pLiberarConfiguracoes();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -49,6 +142,24 @@ int main(int argc, char** argv) {
     janela.pMostrarJanela();
     tarvo::Sobre sobre(janela.textoSobre());
     QWidget* alvo = &janela;
+    tarvo::teste::PastaTemporaria unidade;
+    std::unique_ptr<QWidget> tela;
+    if (qual == "configuracoes" || qual == "senha" || qual == "logs" || qual == "logs-pedidos") {
+        montarUnidade(unidade.caminho());
+        if (qual == "configuracoes") {
+            tela = std::make_unique<tarvo::Configuracoes>(tarvo::Configuracoes::Opcoes{});
+        } else if (qual == "senha") {
+            auto s = std::make_unique<tarvo::Senha>(tarvo::Senha::Destino::Configuracao);
+            s->txtSenha()->setText("4055");
+            tela = std::move(s);
+        } else if (qual == "logs") {
+            tela = std::make_unique<tarvo::Logs>();
+        } else {
+            tela = std::make_unique<tarvo::LogsPedidos>();
+        }
+        tela->show();
+        alvo = tela.get();
+    }
     if (qual == "mensagem") {
         janela.pMostrarMensagem(
             tarvo::kTituloPrograma,
