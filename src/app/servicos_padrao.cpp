@@ -3,10 +3,13 @@
 
 #include <cstdlib>
 
+#include "app/motor.h"
 #include "app/registro_lote.h"
+#include "app/registro_transferencias.h"
 #include "app/servicos.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
+#include "exchange/documents/pendentes_codigos.h"
 #include "store/atualizacoes.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
@@ -162,6 +165,7 @@ ServicosMotor fServicosReais() {
     s.pDefinirSenhaPacote = [](const QString& a) { pDefinirSenhaPacote(a, ajustes().senhaModulo); };
     s.fPacoteComDefeito = [](const QString& a) { return fPacoteComDefeito(a, true); };
     s.pReiniciarBaseTarvo = [] { configTarvo().pInicializar(); };
+    s.pAlteracoesCodigo = [] { pTrocarCodigosProdutos(motor().vDataReferencia); };
 
     s.encerrarProcesso = [](int codigo) {
         if (QCoreApplication::instance())
@@ -174,6 +178,7 @@ ServicosMotor fServicosReais() {
 
 void pRegistrarFamilias() {
     pRegistrarLote();
+    pRegistrarTransferencias();
 }
 
 }  // namespace tarvo

@@ -1,0 +1,166 @@
+// Transfers between the units of an in-process network: matrix 01, stores 02 and 03.
+#include <QDir>
+#include <QFile>
+
+#include "app/rede_em_processo.h"
+#include "app/registro_transferencias.h"
+#include "common/arquivos.h"
+#include "common/datas.h"
+#include "exchange/documents/pendentes_codigos.h"
+#include "exchange/documents/transferencias_estado.h"
+#include "exchange/documents/transferencias_recebimento.h"
+#include "store/atualizacoes.h"
+#include "transport/nomes_pacote.h"
+
+namespace tarvo::teste {
+namespace {
+
+const QStringList kCodigosTransferencia = {"01030000", "02030000", "02030102"};
+
+class TransferenciasTeste : public RedeTeste {
+  protected:
+    void SetUp() override {
+        RedeTeste::SetUp();
+        pRegistrarTransferencias();
+        for (int u : {1, 2, 3}) {
+            criarUnidade(u, kCodigosTransferencia);
+            // The start-up gives the pending store every column of the ERP's note tables.
+            usar(u);
+            pAtualizarEstruturas();
+        }
+    }
+
+    std::shared_ptr<deskdb::Database> erp(int u) {
+        return deskdb::Database::OpenDatabase(unidades_.at(u)->erp);
+    }
+    std::shared_ptr<deskdb::Database> modulo(int u) {
+        return deskdb::Database::OpenDatabase(QDir(unidades_.at(u)->pasta).filePath("OnLine.mdb"), false,
+                                              false, ";pwd=" + Ajustes::padrao().senhaModulo);
+    }
+    QVariant valorErp(int u, const QString& sql, const deskdb::Parametros& p = {}) {
+        auto b = erp(u);
+        const QVariant v = primeiroValor(*b, sql, p);
+        b->Close();
+        return v;
+    }
+    void executarErp(int u, const QString& sql, const deskdb::Parametros& p = {}) {
+        auto b = erp(u);
+        b->Execute(sql, p);
+        b->Close();
+    }
+    QVariant valorModulo(int u, const QString& sql, const deskdb::Parametros& p = {}) {
+        auto b = modulo(u);
+        const QVariant v = primeiroValor(*b, sql, p);
+        b->Close();
+        return v;
+    }
+    void executarModulo(int u, const QString& sql, const deskdb::Parametros& p = {}) {
+        auto b = modulo(u);
+        b->Execute(sql, p);
+        b->Close();
+    }
+    QStringList troca() const { return rede_.arquivosTroca(); }
+
+    // A transfer note changed now at unit `de` for unit `para`: a known product, a product and a
+    // colour the destination does not know, and a detail row numbered below 1000.
+    void criarTransferencia(int de, int para, qlonglong link, qlonglong numero) {
+        auto b = erp(de);
+        b->Execute(
+            "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, CUSTO_MEDIO, QT_ESTOQUE, DATA_ATUALIZADO) "
+            "SELECT 'P9', 'BOLSA NOVA', 12.5, 7, 45356 WHERE NOT EXISTS "
+            "(SELECT 1 FROM TABELA_PRO WHERE CODIGO = 'P9')");
+        b->Execute(
+            "INSERT INTO TABELA_COR (CODIGO, NOME, DATA_ATUALIZADO) SELECT 'AZ', 'AZUL', 45356 WHERE NOT "
+            "EXISTS (SELECT 1 FROM TABELA_COR WHERE CODIGO = 'AZ')");
+        b->Execute(
+            "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, DIA, UNIDADE_NEGOCIO, CLIENTE, VALOR, "
+            "CHAVENFE, DATA_INCLUSAO) VALUES (?, ?, 20, 0, ?, ?, ?, 100, NULL, ?)",
+            {link, numero, Date(), de, para, Now()});
+        b->Execute(
+            "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, COR, QUANTIDADE, VALOR, "
+            "UNIDADENANOTA) VALUES (?, ?, 20, 1, '000001', NULL, 2, 60, 1), (?, ?, 20, 2, 'P9', 'AZ', 1, "
+            "40, 1), (?, ?, 35, 5, 'P9', 'AZ', 1, 0, 1)",
+            {link, de, link, de, link, de});
+        b->Close();
+    }
+
+    // What the receipt into stock leaves behind at the destination: the register with the
+    // conference's text, the pending note gone and the answer queued.
+    void simularRecebimento(int u, int de, qlonglong link, const QString& texto) {
+        auto m = modulo(u);
+        m->Execute(
+            "INSERT INTO TABELA_TRANSF_RECEBIDAS (TRA_LINK, TRA_NOTA, TRA_UNIDADE, TRA_ARQUIVO, "
+            "TRA_DATARECEBIDO, TRA_ERRO) SELECT LINK, NUMERO, UNIDADE_NEGOCIO, 'x', ?, ? FROM TABELA_NOTA1 "
+            "WHERE LINK = ?",
+            {Now(), texto, link});
+        m->Execute("DELETE FROM TABELA_NOTA1 WHERE LINK = ?", {link});
+        m->Execute("DELETE FROM TABELA_NOTA2 WHERE LINK = ?", {link});
+        m->Execute("INSERT INTO TABELA_TRANSF_RESPOSTAS (TRA_ARQUIVO) VALUES (?)",
+                   {fFormatarUnidade(u) + fNomePacoteEnderecado(de, u, "TRAN", link, "TXT")});
+        m->Close();
+    }
+};
+
+TEST_F(TransferenciasTeste, TransferenciaEsperaNoPendenteERespostaSoSaiAposORecebimento) {
+    criarTransferencia(2, 3, 77, 501);
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_EQ(troca(), QStringList{"0203-TRAN000000077.ZIP"});
+    EXPECT_EQ(vezes("Enviando o arquivo 77... Ok"), 1) << qPrintable(texto_);
+    EXPECT_EQ(
+        valorModulo(2, "SELECT TRA_NOTA FROM TABELA_TRANSF_ENVIADAS WHERE TRA_LINK = 77 AND TRA_UNIDADE = 3")
+            .toInt(),
+        501);
+    EXPECT_TRUE(valorErp(2, "SELECT DATA_INCLUSAO FROM TABELA_NOTA1 WHERE LINK = 77").isNull());
+
+    // The destination keeps the note pending, not in its ERP, and does not answer yet.
+    EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Recebendo o arquivo 77 da unidade LOJA CENTRO... Ok"), 1) << qPrintable(texto_);
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 77").toInt(), 3);
+    EXPECT_EQ(valorModulo(3, "SELECT CHAVENFE FROM TABELA_NOTA1 WHERE LINK = 77").toString(), " ");
+    EXPECT_EQ(valorModulo(3, "SELECT ITEM FROM TABELA_NOTA2 WHERE LINK = 77 AND TIPO = 35").toInt(), 1005);
+    EXPECT_FALSE(valorErp(3, "SELECT LINK FROM TABELA_NOTA1 WHERE LINK = 77").isValid());
+    // Only what the ERP lacked went there, and without the stock and the switched-off cost.
+    EXPECT_EQ(valorErp(3, "SELECT CUSTO_MEDIO FROM TABELA_PRO WHERE CODIGO = 'P9'").toDouble(), 0);
+    EXPECT_EQ(valorErp(3, "SELECT QT_ESTOQUE FROM TABELA_PRO WHERE CODIGO = 'P9'").toDouble(), 0);
+    EXPECT_EQ(valorErp(3, "SELECT NOME FROM TABELA_COR WHERE CODIGO = 'AZ'").toString(), "AZUL");
+    EXPECT_EQ(troca(), QStringList{"0203-TRAN000000077.ZIP"});
+
+    // A pending transfer is not taken again: nothing doubles.
+    EXPECT_EQ(ciclo(3), 0);
+    EXPECT_EQ(vezes("Recebendo o arquivo 77"), 0) << qPrintable(texto_);
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 77").toInt(), 3);
+
+    // The matrix copies nothing before the destination has answered.
+    EXPECT_EQ(ciclo(1), 0);
+    EXPECT_EQ(vezes("Não há arquivos de transferências."), 1) << qPrintable(texto_);
+
+    simularRecebimento(3, 2, 77, "FUNCIONÁRIO: D'ÁVILA\r\n");
+    EXPECT_EQ(ciclo(3), 0);
+    EXPECT_EQ(vezes("Enviando o arquivo resposta 77 para a unidade LOJA CENTRO... Ok"), 1)
+        << qPrintable(texto_);
+    EXPECT_TRUE(fExisteArquivo(rede_.arquivoTroca("030203-TRAN000000077.TXT")));
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_TRANSF_RESPOSTAS").toInt(), 0);
+
+    // The matrix keeps its copy once the destination answered, and answers too.
+    EXPECT_EQ(ciclo(1), 0) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Gravando informações de transferências da unidade LOJA CENTRO para LOJA SHOPPING... Ok"),
+              1)
+        << qPrintable(texto_);
+    EXPECT_EQ(valorErp(1, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 77").toInt(), 3);
+    EXPECT_EQ(valorModulo(1, "SELECT TRA_ERRO FROM TABELA_TRANSF_FILIAIS WHERE TRA_LINK = 77").toString(),
+              "FUNCIONÁRIO: D'ÁVILA\r\n ");
+    EXPECT_TRUE(fExisteArquivo(rede_.arquivoTroca("010203-TRAN000000077.TXT")));
+
+    // Both answered: the issuer registers the answer and cleans up.
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_TRUE(troca().isEmpty()) << qPrintable(troca().join(' '));
+    EXPECT_EQ(valorModulo(2, "SELECT TRA_ERRO FROM TABELA_TRANSF_ENVIADAS WHERE TRA_LINK = 77").toString(),
+              "FUNCIONÁRIO: D'ÁVILA\r\n ");
+    EXPECT_GT(
+        valorModulo(2, "SELECT TRA_DATARECEBIDO FROM TABELA_TRANSF_ENVIADAS WHERE TRA_LINK = 77").toDouble(),
+        0);
+    EXPECT_EQ(vezes("Deletando o arquivo de resposta da unidade MATRIZ... Ok"), 1) << qPrintable(texto_);
+}
+
+}  // namespace
+}  // namespace tarvo::teste
