@@ -162,5 +162,97 @@ TEST_F(TransferenciasTeste, TransferenciaEsperaNoPendenteERespostaSoSaiAposORece
     EXPECT_EQ(vezes("Deletando o arquivo de resposta da unidade MATRIZ... Ok"), 1) << qPrintable(texto_);
 }
 
+TEST_F(TransferenciasTeste, CancelamentoViajaComoAvisoERetiraACopiaPendente) {
+    criarTransferencia(2, 3, 78, 502);
+    ASSERT_EQ(ciclo(2), 0);
+    ASSERT_EQ(ciclo(3), 0);
+    executarErp(2, "UPDATE TABELA_NOTA1 SET SITUACAO = -1, DATA_INCLUSAO = ? WHERE LINK = 78", {Now()});
+
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Enviando o arquivo de exclusão 78... Ok"), 1) << qPrintable(texto_);
+    EXPECT_TRUE(fExisteArquivo(rede_.arquivoTroca("0203-TRAN000000078.DEL")));
+    EXPECT_GT(valorModulo(2, "SELECT TRA_DEL FROM TABELA_TRANSF_ENVIADAS WHERE TRA_LINK = 78").toDouble(), 0);
+
+    // The pending copy goes away; the package and the notice are both answered.
+    EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    EXPECT_FALSE(valorModulo(3, "SELECT LINK FROM TABELA_NOTA1 WHERE LINK = 78").isValid());
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 78").toInt(), 0);
+    EXPECT_GT(valorModulo(3, "SELECT TRA_DEL FROM TABELA_TRANSF_RECEBIDAS WHERE TRA_LINK = 78").toDouble(),
+              0);
+    EXPECT_EQ(vezes("Enviando o arquivo resposta de exclusão 78 para a unidade LOJA CENTRO... Ok"), 1)
+        << qPrintable(texto_);
+    for (const char* nome : {"030203-TRAN000000078.TXT", "030203-TRAN000000078.DEL"})
+        EXPECT_TRUE(fExisteArquivo(rede_.arquivoTroca(nome))) << nome;
+
+    // The matrix copies the transfer, then marks its copy cancelled on the notice.
+    EXPECT_EQ(ciclo(1), 0);
+    EXPECT_EQ(ciclo(1), 0) << qPrintable(texto_);
+    EXPECT_GT(valorModulo(1, "SELECT TRA_DEL FROM TABELA_TRANSF_FILIAIS WHERE TRA_LINK = 78").toDouble(), 0);
+    EXPECT_TRUE(valorErp(1, "SELECT SITUACAO FROM TABELA_NOTA1 WHERE LINK = 78").toBool());
+    EXPECT_EQ(valorModulo(1, "SELECT COUNT(*) FROM TABELA_TRANSF_FILIAIS").toInt(), 1);
+
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Deletando o arquivo de exclusão 78... Ok"), 1) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Deletando o arquivo de resposta de exclusão da unidade LOJA SHOPPING... Ok"), 1);
+    EXPECT_TRUE(troca().isEmpty()) << qPrintable(troca().join(' '));
+}
+
+TEST_F(TransferenciasTeste, AvisoDeTransferenciaJaRecebidaEsperaOEstorno) {
+    criarTransferencia(2, 3, 79, 503);
+    ASSERT_EQ(ciclo(2), 0);
+    ASSERT_EQ(ciclo(3), 0);
+    simularRecebimento(3, 2, 79, QString());
+    executarErp(2, "UPDATE TABELA_NOTA1 SET SITUACAO = -1, DATA_INCLUSAO = ? WHERE LINK = 79", {Now()});
+    ASSERT_EQ(ciclo(2), 0);
+
+    // Nothing can reverse the stock entry: the notice stays unanswered for a later cycle.
+    EXPECT_EQ(ciclo(3), 0);
+    EXPECT_EQ(vezes("Erro ao remover exclusão de transferência"), 1) << qPrintable(texto_);
+    EXPECT_FALSE(fExisteArquivo(rede_.arquivoTroca("030203-TRAN000000079.DEL")));
+
+    std::vector<std::int64_t> estornadas;
+    estadoTransferencias().fEstornarTransferencia = [&](std::int64_t link) {
+        estornadas.push_back(link);
+        return true;
+    };
+    EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    EXPECT_EQ(estornadas, std::vector<std::int64_t>{79});
+    EXPECT_GT(valorModulo(3, "SELECT TRA_DEL FROM TABELA_TRANSF_RECEBIDAS WHERE TRA_LINK = 79").toDouble(),
+              0);
+    EXPECT_TRUE(fExisteArquivo(rede_.arquivoTroca("030203-TRAN000000079.DEL")));
+    // Once reversed it is not reversed again.
+    EXPECT_EQ(ciclo(3), 0);
+    EXPECT_EQ(estornadas.size(), 1u);
+}
+
+TEST_F(TransferenciasTeste, TrocaDeCodigoRenomeiaOsItensPendentes) {
+    criarTransferencia(2, 3, 80, 504);
+    ASSERT_EQ(ciclo(2), 0);
+    ASSERT_EQ(ciclo(3), 0);
+    // Recorded in this order: 000001 → X1, then X1 → X2; a change older than the cut-off is not
+    // applied again.
+    executarErp(3,
+                "INSERT INTO TABELA_EXCLUSOES (TIPO, TABELA, ONDE, DATA_INCLUSAO) VALUES (1, 'TABELA_PRO', "
+                "'000001,X1', ?), (1, 'TABELA_PRO', 'X1,X2', ?), (1, 'TABELA_PRO', 'P9,VELHO', ?)",
+                {Now(), Now() + 1.0 / 86400, Date() - 10});
+    EXPECT_EQ(ciclo(3), 0);
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 80 AND CODIGO = 'X2'").toInt(),
+              1);
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 80 AND CODIGO = 'P9'").toInt(),
+              2);
+}
+
+TEST_F(TransferenciasTeste, PacoteQueNaoTrazOQueONomeDizNaoEImportado) {
+    criarTransferencia(2, 3, 81, 505);
+    ASSERT_EQ(ciclo(2), 0);
+    // The same package under another LINK's name.
+    QFile::rename(rede_.arquivoTroca("0203-TRAN000000081.ZIP"), rede_.arquivoTroca("0203-TRAN000000082.ZIP"));
+    EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    EXPECT_EQ(vezes("O arquivo 0203-TRAN000000082.ZIP não traz a transferência que o seu nome indica"), 1)
+        << qPrintable(texto_);
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA1").toInt(), 0);
+    EXPECT_EQ(troca(), QStringList{"0203-TRAN000000082.ZIP"});
+}
+
 }  // namespace
 }  // namespace tarvo::teste
