@@ -2,8 +2,8 @@
 
 namespace tarvo {
 
-// Plugs the transfer family's steps (deferred answers, registers, deletion notices, the matrix's
-// copies) into the family flow (fTransmitirDadosTRANSFERENCIAS).
+// Plugs the transfer families into the family flow: transfers (deferred answers, registers,
+// deletion notices, the matrix's copies), their electronic-invoice headers and transfer requests.
 void pRegistrarTransferencias();
 
 }  // namespace tarvo

@@ -31,6 +31,44 @@ QString fCitarArquivo(const QString& vArquivo) {
     return QString(vArquivo).replace('\'', QStringLiteral("''"));
 }
 
+bool fNotaComItens(Camada_BaseDados& vErp, qlonglong vLink) {
+    return temLinhas(vErp, "SELECT LINK FROM TABELA_NOTA2 WHERE LINK = " + QString::number(vLink));
+}
+
+bool fMontarPacoteNota(Camada_BaseDados& vErp, qlonglong vLink, const QString& vNomeZip, bool vProdutos) {
+    const QString l = QString::number(vLink);
+    const QString zip = pastas().vPastaEnviados + vNomeZip;
+    const QString banco = zip.chopped(3) + QStringLiteral("MDB");
+    pCriarPasta(pastas().vPastaEnviados);
+    pExcluirArquivo(banco);
+    pExcluirArquivo(zip);
+    pCriarBanco(banco);
+    const QString in = " IN '" + fCitarArquivo(banco) + "'";
+    auto copiar = [&](const QString& sql) { vErp.COMANDO_Executar(sql, true, true, true, 15); };
+    copiar("SELECT * INTO TABELA_NOTA1" + in + " FROM TABELA_NOTA1 WHERE (LINK=" + l + ")");
+    copiar("SELECT * INTO TABELA_NOTA2" + in + " FROM TABELA_NOTA2 WHERE (LINK=" + l + ")");
+    if (vProdutos) {
+        const QString juncaoPro =
+            " FROM TABELA_NOTA2 INNER JOIN TABELA_PRO ON TABELA_NOTA2.CODIGO = TABELA_PRO.CODIGO WHERE "
+            "(((TABELA_NOTA2.LINK)=" +
+            l + "))";
+        if (temLinhas(vErp, "SELECT TABELA_PRO.CODIGO" + juncaoPro))
+            copiar("SELECT DISTINCTROW TABELA_PRO.* INTO TABELA_PRO" + in + juncaoPro);
+        const QString cores =
+            " FROM TABELA_NOTA2 LEFT JOIN TABELA_COR ON TABELA_NOTA2.COR = TABELA_COR.CODIGO WHERE "
+            "(((TABELA_NOTA2.LINK) = " +
+            l +
+            ")) GROUP BY TABELA_COR.CODIGO, TABELA_COR.NOME, TABELA_COR.DATA_ATUALIZADO HAVING "
+            "(((TABELA_COR.CODIGO) IS NOT NULL))";
+        const QString colunasCor =
+            QStringLiteral("SELECT TABELA_COR.CODIGO, TABELA_COR.NOME, TABELA_COR.DATA_ATUALIZADO");
+        if (temLinhas(vErp, colunasCor + cores)) copiar(colunasCor + " INTO TABELA_COR" + in + cores);
+    }
+    if (!fGravarSeguranca(banco)) return false;
+    pDefinirSenhaPacote(banco, ajustes().senhaModulo);
+    return fCompactarArquivo(true, banco, zip, true);
+}
+
 QStringList fEnviarTRANSFERENCIAS(double vDataReferencia) {
     QStringList entradas;
     std::unique_ptr<Camada_BaseDados> erp;
@@ -72,7 +110,7 @@ QStringList fEnviarTRANSFERENCIAS(double vDataReferencia) {
                 }
             } else {
                 if (!fUnidadeOnLine(static_cast<std::int16_t>(destino))) continue;
-                if (!temLinhas(*erp, "SELECT LINK FROM TABELA_NOTA2 WHERE LINK = " + l)) {
+                if (!fNotaComItens(*erp, link)) {
                     // A package without items fails its safety check and would hold every other
                     // transfer back; the note keeps its mark until it has items.
                     pGravarHistorico(1, 0, 1, true,
@@ -80,40 +118,7 @@ QStringList fEnviarTRANSFERENCIAS(double vDataReferencia) {
                     continue;
                 }
                 nome = nomeZip;
-                const QString banco =
-                    pastas().vPastaEnviados +
-                    fNomePacoteEnderecado(atual, destino, QStringLiteral("TRAN"), link, "MDB");
-                pCriarPasta(pastas().vPastaEnviados);
-                pExcluirArquivo(banco);
-                pExcluirArquivo(pastas().vPastaEnviados + nome);
-                pCriarBanco(banco);
-                const QString in = " IN '" + fCitarArquivo(banco) + "'";
-                auto copiar = [&](const QString& sql) { erp->COMANDO_Executar(sql, true, true, true, 15); };
-                copiar("SELECT * INTO TABELA_NOTA1" + in + " FROM TABELA_NOTA1 WHERE (LINK=" + l + ")");
-                copiar("SELECT * INTO TABELA_NOTA2" + in + " FROM TABELA_NOTA2 WHERE (LINK=" + l + ")");
-                const QString juncaoPro =
-                    " FROM TABELA_NOTA2 INNER JOIN TABELA_PRO ON TABELA_NOTA2.CODIGO = TABELA_PRO.CODIGO "
-                    "WHERE "
-                    "(((TABELA_NOTA2.LINK)=" +
-                    l + "))";
-                if (temLinhas(*erp, "SELECT TABELA_PRO.CODIGO" + juncaoPro))
-                    copiar("SELECT DISTINCTROW TABELA_PRO.* INTO TABELA_PRO" + in + juncaoPro);
-                const QString cores =
-                    " FROM TABELA_NOTA2 LEFT JOIN TABELA_COR ON TABELA_NOTA2.COR = TABELA_COR.CODIGO WHERE "
-                    "(((TABELA_NOTA2.LINK) = " +
-                    l +
-                    ")) GROUP BY TABELA_COR.CODIGO, TABELA_COR.NOME, TABELA_COR.DATA_ATUALIZADO HAVING "
-                    "(((TABELA_COR.CODIGO) IS NOT NULL))";
-                const QString colunasCor =
-                    QStringLiteral("SELECT TABELA_COR.CODIGO, TABELA_COR.NOME, TABELA_COR.DATA_ATUALIZADO");
-                if (temLinhas(*erp, colunasCor + cores)) copiar(colunasCor + " INTO TABELA_COR" + in + cores);
-                if (!fGravarSeguranca(banco)) {
-                    notas->Close();
-                    erp->BASE_Fechar();
-                    return {QStringLiteral("0")};
-                }
-                pDefinirSenhaPacote(banco, ajustes().senhaModulo);
-                if (!fCompactarArquivo(true, banco, pastas().vPastaEnviados + nome, true)) {
+                if (!fMontarPacoteNota(*erp, link, nome, true)) {
                     notas->Close();
                     erp->BASE_Fechar();
                     return {QStringLiteral("0")};
@@ -131,10 +136,7 @@ QStringList fEnviarTRANSFERENCIAS(double vDataReferencia) {
         erp->BASE_Fechar();
         return entradas;
     } catch (const DbError& e) {
-        pGravarHistorico(1, 0, 0, true,
-                         QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3) (TRANSFERÊNCIAS). ###")
-                             .arg(e.numero)
-                             .arg(e.descricao, e.origem));
+        pGravarErroDocumento(e, QStringLiteral("TRANSFERÊNCIAS"));
         try {
             if (erp) erp->BASE_Fechar();
         } catch (const DbError&) {

@@ -11,6 +11,7 @@
 #include "common/pastas.h"
 #include "db/camada_basedados.h"
 #include "db/dberro.h"
+#include "exchange/documents/transferencias_registros.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
@@ -52,13 +53,6 @@ const QString kNaoNulosProduto = QStringLiteral(
     ",DATA_ATUALIZADO,QT_ESTOQUE,QT_CONSIGNADA,QT_ENCOMENDADA,PRECO_PROMOCAO,CUSTO_MEDIO,PRECO_COMPRA,QT_"
     "COMPRADA,"
     "QT_MINIMO,QT_MAXIMO,");
-
-void linhaErro(const DbError& e) {
-    pGravarHistorico(1, 0, 0, true,
-                     QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3) (TRANSFERÊNCIAS). ###")
-                         .arg(e.numero)
-                         .arg(e.descricao, e.origem));
-}
 
 bool chaveDuplicada(const DbError& e) {
     return e.numero == erro::ChaveDuplicada || e.numero == 2601;
@@ -195,7 +189,7 @@ bool fReceberTRANSFERENCIAS(const QString& vArquivo, bool vCopiaTarvo, const QSt
         pacote->Close();
         return true;
     } catch (const DbError& e) {
-        if (e.numero != 0) linhaErro(e);
+        if (e.numero != 0) pGravarErroDocumento(e, QStringLiteral("TRANSFERÊNCIAS"));
         try {
             ws.Rollback();
         } catch (const DbError&) {

@@ -1,6 +1,7 @@
 #include "exchange/documents/transferencias_registros.h"
 
 #include "common/cp1252.h"
+#include "common/historico.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
 
@@ -107,6 +108,13 @@ void pRetirarResposta(const QString& vArquivo) {
 
 void pRegistrarTransferencia(const QString& vSQL, const deskdb::Parametros& vParametros) {
     configOnline().fExecutaSQL(vSQL, vParametros);
+}
+
+void pGravarErroDocumento(const DbError& vErro, const QString& vArea) {
+    pGravarHistorico(1, 0, 0, true,
+                     QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro %1 - %2(%3) (%4). ###")
+                         .arg(vErro.numero)
+                         .arg(vErro.descricao, vErro.origem, vArea));
 }
 
 QString fTextoResposta(const QByteArray& vConteudo) {

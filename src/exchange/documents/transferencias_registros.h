@@ -35,6 +35,9 @@ void pRetirarResposta(const QString& vArquivo);
 // One register statement on the module database with its bound values; its result is not used.
 void pRegistrarTransferencia(const QString& vSQL, const deskdb::Parametros& vParametros);
 
+// The problem line of a document family for an engine error: "(area)" names the family or step.
+void pGravarErroDocumento(const DbError& vErro, const QString& vArea);
+
 // A response text as registered: its lines from the first one that is not blank, each followed
 // by CR LF.
 QString fTextoResposta(const QByteArray& vConteudo);
