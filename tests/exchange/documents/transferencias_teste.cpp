@@ -10,6 +10,7 @@
 #include "exchange/documents/transferencias_estado.h"
 #include "exchange/documents/transferencias_recebimento.h"
 #include "store/atualizacoes.h"
+#include "store/base_online.h"
 #include "transport/nomes_pacote.h"
 
 namespace tarvo::teste {
@@ -85,8 +86,14 @@ class TransferenciasTeste : public RedeTeste {
     }
 
     // What the receipt into stock leaves behind at the destination: the register with the
-    // conference's text, the pending note gone and the answer queued.
-    void simularRecebimento(int u, int de, qlonglong link, const QString& texto) {
+    // conference's text, the pending note gone (with `lancar` posted into the ERP) and the answer
+    // queued.
+    void simularRecebimento(int u, int de, qlonglong link, const QString& texto, bool lancar = false) {
+        if (lancar) {
+            // The receipt posts the pending note into the ERP with the transfer import's ERP mode.
+            usar(u);
+            ASSERT_TRUE(fReceberTRANSFERENCIAS(fCaminhoBaseOnLine(), true, "LINK=" + QString::number(link)));
+        }
         auto m = modulo(u);
         m->Execute(
             "INSERT INTO TABELA_TRANSF_RECEBIDAS (TRA_LINK, TRA_NOTA, TRA_UNIDADE, TRA_ARQUIVO, "
@@ -252,6 +259,85 @@ TEST_F(TransferenciasTeste, PacoteQueNaoTrazOQueONomeDizNaoEImportado) {
         << qPrintable(texto_);
     EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA1").toInt(), 0);
     EXPECT_EQ(troca(), QStringList{"0203-TRAN000000082.ZIP"});
+}
+
+TEST_F(TransferenciasTeste, StatusDeNotaFiscalPosteriorReescreveOCabecalhoDasDuasCopias) {
+    criarTransferencia(2, 3, 83, 506);
+    executarErp(2, "UPDATE TABELA_NOTA1 SET MARCAVOLUMES = 'M2' WHERE LINK = 83");
+    ASSERT_EQ(ciclo(2), 0);
+    ASSERT_EQ(ciclo(3), 0);
+    simularRecebimento(3, 2, 83, QString(), true);
+    executarErp(3, "UPDATE TABELA_NOTA1 SET MARCAVOLUMES = 'M3' WHERE LINK = 83");
+    ASSERT_EQ(ciclo(3), 0);
+    ASSERT_EQ(ciclo(1), 0);
+    ASSERT_EQ(ciclo(2), 0);
+    ASSERT_TRUE(troca().isEmpty()) << qPrintable(troca().join(' '));
+
+    executarErp(2,
+                "UPDATE TABELA_NOTA1 SET STATUSNFE = 100, CHAVENFE = 'CHAVE83', PROTOCOLONFE = 'P83', "
+                "DATA_INCLUSAO = ? WHERE LINK = 83",
+                {Now()});
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_EQ(troca(), (QStringList{"0203-TNFE000000083.ZIP", "0203-TRAN000000083.ZIP"}));
+    // The transfer itself is registered, so the invoice package clears the mark.
+    EXPECT_TRUE(valorErp(2, "SELECT DATA_INCLUSAO FROM TABELA_NOTA1 WHERE LINK = 83").isNull());
+
+    EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    EXPECT_EQ(valorErp(3, "SELECT CHAVENFE FROM TABELA_NOTA1 WHERE LINK = 83").toString(), "CHAVE83");
+    // The ERP copy keeps its own volume brand and change mark.
+    EXPECT_EQ(valorErp(3, "SELECT MARCAVOLUMES FROM TABELA_NOTA1 WHERE LINK = 83").toString(), "M3");
+    EXPECT_TRUE(valorErp(3, "SELECT DATA_INCLUSAO FROM TABELA_NOTA1 WHERE LINK = 83").isNull());
+    EXPECT_TRUE(fExisteArquivo(rede_.arquivoTroca("030203-TNFE000000083.TXT")));
+
+    EXPECT_EQ(ciclo(1), 0) << qPrintable(texto_);
+    EXPECT_EQ(valorErp(1, "SELECT PROTOCOLONFE FROM TABELA_NOTA1 WHERE LINK = 83").toString(), "P83");
+    EXPECT_TRUE(fExisteArquivo(rede_.arquivoTroca("010203-TNFE000000083.TXT")));
+
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_TRUE(troca().isEmpty()) << qPrintable(troca().join(' '));
+}
+
+TEST_F(TransferenciasTeste, CabecalhoQueChegaAntesDaNotaEsperaNoServidor) {
+    criarTransferencia(2, 3, 84, 507);
+    executarErp(2, "UPDATE TABELA_NOTA1 SET STATUSNFE = 100 WHERE LINK = 84");
+    ASSERT_EQ(ciclo(2), 0);
+    // The transfer package is not there yet.
+    QFile::remove(rede_.arquivoTroca("0203-TRAN000000084.ZIP"));
+    EXPECT_EQ(ciclo(3), 0);
+    EXPECT_EQ(vezes("Recebendo o arquivo 84"), 0) << qPrintable(texto_);
+    EXPECT_EQ(troca(), QStringList{"0203-TNFE000000084.ZIP"});
+}
+
+TEST_F(TransferenciasTeste, SolicitacaoEntraNoErpDoDestinoERespondidaNaHora) {
+    executarErp(
+        3,
+        "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, UNIDADE_NEGOCIO, UNIDADE_DESTINO, CLIENTE, "
+        "DATA_INCLUSAO) VALUES (90, 601, 60, 0, 3, 3, 2, ?)",
+        {Now()});
+    executarErp(3,
+                "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, QUANTIDADE) VALUES "
+                "(90, 3, 60, 1, '000001', 4), (90, 3, 60, 2, '000002', 1)");
+    EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    EXPECT_EQ(troca(), QStringList{"0302-SOLI000000090.ZIP"});
+    EXPECT_TRUE(valorErp(3, "SELECT DATA_INCLUSAO FROM TABELA_NOTA1 WHERE LINK = 90").isNull());
+
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_EQ(vezes("Enviando o arquivo resposta 90 para a unidade LOJA SHOPPING... Ok"), 1)
+        << qPrintable(texto_);
+    EXPECT_EQ(valorErp(2, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 90").toInt(), 2);
+    // Written without a change mark, so it does not bounce back by itself.
+    EXPECT_TRUE(valorErp(2, "SELECT DATA_INCLUSAO FROM TABELA_NOTA1 WHERE LINK = 90").isNull());
+
+    EXPECT_EQ(ciclo(3), 0);
+    EXPECT_TRUE(troca().isEmpty()) << qPrintable(troca().join(' '));
+
+    // Changed at the unit it asks: it goes back to its issuer and replaces the note there.
+    executarErp(2, "UPDATE TABELA_NOTA1 SET VALOR = 55, DATA_INCLUSAO = ? WHERE LINK = 90", {Now()});
+    EXPECT_EQ(ciclo(2), 0);
+    EXPECT_EQ(troca(), QStringList{"0203-SOLI000000090.ZIP"});
+    EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    EXPECT_EQ(valorErp(3, "SELECT VALOR FROM TABELA_NOTA1 WHERE LINK = 90").toDouble(), 55);
+    EXPECT_EQ(valorErp(3, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 90").toInt(), 2);
 }
 
 }  // namespace
