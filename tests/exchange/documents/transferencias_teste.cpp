@@ -11,6 +11,7 @@
 #include "exchange/documents/transferencias_recebimento.h"
 #include "store/atualizacoes.h"
 #include "store/base_online.h"
+#include "transport/compactacao.h"
 #include "transport/nomes_pacote.h"
 
 namespace tarvo::teste {
@@ -338,6 +339,22 @@ TEST_F(TransferenciasTeste, SolicitacaoEntraNoErpDoDestinoERespondidaNaHora) {
     EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
     EXPECT_EQ(valorErp(3, "SELECT VALOR FROM TABELA_NOTA1 WHERE LINK = 90").toDouble(), 55);
     EXPECT_EQ(valorErp(3, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = 90").toInt(), 2);
+}
+
+TEST_F(TransferenciasTeste, MesmoPacoteDuasVezesNaoDuplicaNada) {
+    criarTransferencia(2, 3, 85, 508);
+    ASSERT_EQ(ciclo(2), 0);
+    usar(3);
+    const QString banco = QDir(raiz_.caminho()).filePath("0203-TRAN000000085.MDB");
+    ASSERT_TRUE(fDeszipar(rede_.arquivoTroca("0203-TRAN000000085.ZIP"), banco));
+    ASSERT_TRUE(fReceberTRANSFERENCIAS(banco, false, QString()));
+    const QVariant produtos = valorErp(3, "SELECT COUNT(*) FROM TABELA_PRO");
+    // Received again (the issuer re-sent it): the pending note is replaced, not added to.
+    ASSERT_TRUE(fReceberTRANSFERENCIAS(banco, false, QString()));
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA1").toInt(), 1);
+    EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA2").toInt(), 3);
+    EXPECT_EQ(valorModulo(3, "SELECT ITEM FROM TABELA_NOTA2 WHERE TIPO = 35").toInt(), 1005);
+    EXPECT_EQ(valorErp(3, "SELECT COUNT(*) FROM TABELA_PRO"), produtos);
 }
 
 }  // namespace
