@@ -9,6 +9,7 @@
 #include "db/camada_basedados.h"
 #include "db/dberro.h"
 #include "exchange/documents/transferencias_envio.h"
+#include "exchange/documents/transferencias_recebimento.h"
 #include "exchange/documents/transferencias_registros.h"
 #include "store/base_online.h"
 #include "store/config_tarvo.h"
@@ -22,10 +23,6 @@ namespace {
 
 const QString kTnfe = QStringLiteral("TNFE");
 const QString kArea = QStringLiteral("TRANSFERÊNCIAS NFE");
-
-const char* const kCamposTextoNota[] = {
-    "QuantidadeVolumes", "EspecieVolumes",   "DadosAdicionais", "ChaveNFe",  "ProtocoloNFe",
-    "MarcaVolumes",      "NumeracaoVolumes", "PlacaVeiculo",    "UfVeiculo", "CodigoANTT"};
 
 bool existeNota(Camada_BaseDados& banco, const QString& sql, const deskdb::Parametros& p) {
     auto rs = banco.CONSULTA_Carregar(sql, p, false, true, 270);
@@ -49,13 +46,7 @@ bool copiarCabecalho(Camada_BaseDados& alvo, deskdb::Recordset& cabecalho, const
         throw DbError(alvo.ErroNumero, alvo.ErroDescricao, QStringLiteral("fReceberTRANSFERENCIAS_NFE"));
     alvo.EDITAR_Executar_UPDATE(QStringLiteral("TABELA_NOTA1"), QStringLiteral("LINK = ?"),
                                 {QVariant::fromValue<qlonglong>(p.numero)}, true, false, 270);
-    for (const char* campo : kCamposTextoNota) {
-        const QString c = QLatin1String(campo);
-        if (!alvo.Existe_Campo(QStringLiteral("TABELA_NOTA1"), c)) continue;
-        alvo.COMANDO_Executar("UPDATE TABELA_NOTA1 SET " + c + " = ' ' WHERE LINK = ? AND (" + c +
-                                  " IS NULL OR " + c + " = '')",
-                              {QVariant::fromValue<qlonglong>(p.numero)}, true, false, true, 15);
-    }
+    pPreencherTextosNota(alvo, p.numero);
     return true;
 }
 

@@ -24,11 +24,6 @@ namespace tarvo {
 
 namespace {
 
-// Header texts of a note that may never stay empty (the ERP's invoice screens require them).
-const char* const kCamposTextoNota[] = {
-    "QuantidadeVolumes", "EspecieVolumes",   "DadosAdicionais", "ChaveNFe",  "ProtocoloNFe",
-    "MarcaVolumes",      "NumeracaoVolumes", "PlacaVeiculo",    "UfVeiculo", "CodigoANTT"};
-
 // Columns a new product never takes from the package, and those among them written as 0.
 QString restricoesProduto() {
     QString r = QStringLiteral(",DATA_ATUALIZADO,QT_ESTOQUE,QT_CONSIGNADA,QT_ENCOMENDADA,DATA_VENDA,");
@@ -92,7 +87,7 @@ class ImportadorTransferencia {
                 if (!excluirNota(link, rs->valor(QStringLiteral("TIPO")))) throw;
                 copiarRegistro(alvo_, *rs, restricoes, QString(), QStringLiteral("TABELA_NOTA1"));
             }
-            preencherTextos(link);
+            pPreencherTextosNota(alvo_, link);
         }
         rs->Close();
     }
@@ -144,16 +139,6 @@ class ImportadorTransferencia {
         return excluiu;
     }
 
-    void preencherTextos(qlonglong link) {
-        for (const char* campo : kCamposTextoNota) {
-            const QString c = QLatin1String(campo);
-            if (!alvo_.Existe_Campo(QStringLiteral("TABELA_NOTA1"), c)) continue;
-            alvo_.COMANDO_Executar("UPDATE TABELA_NOTA1 SET " + c + " = ' ' WHERE LINK = ? AND (" + c +
-                                       " IS NULL OR " + c + " = '')",
-                                   {link}, true, false, true, 15);
-        }
-    }
-
     deskdb::Database& pacote_;
     Camada_BaseDados& alvo_;
     bool copiaTarvo_;
@@ -201,6 +186,19 @@ bool fReceberTRANSFERENCIAS(const QString& vArquivo, bool vCopiaTarvo, const QSt
         } catch (const DbError&) {
         }
         return false;
+    }
+}
+
+void pPreencherTextosNota(Camada_BaseDados& vBanco, qlonglong vLink) {
+    static const char* const kCampos[] = {
+        "QuantidadeVolumes", "EspecieVolumes",   "DadosAdicionais", "ChaveNFe",  "ProtocoloNFe",
+        "MarcaVolumes",      "NumeracaoVolumes", "PlacaVeiculo",    "UfVeiculo", "CodigoANTT"};
+    for (const char* campo : kCampos) {
+        const QString c = QLatin1String(campo);
+        if (!vBanco.Existe_Campo(QStringLiteral("TABELA_NOTA1"), c)) continue;
+        vBanco.COMANDO_Executar("UPDATE TABELA_NOTA1 SET " + c + " = ' ' WHERE LINK = ? AND (" + c +
+                                    " IS NULL OR " + c + " = '')",
+                                {vLink}, true, false, true, 15);
     }
 }
 

@@ -6,10 +6,14 @@
 
 #include <QString>
 
+#include <QtGlobal>
 #include <cstdint>
+
 #include <optional>
 
 namespace tarvo {
+
+class Camada_BaseDados;
 
 // Which filter of the ERP mode: the notes of the package, or the one note of a LINK.
 // vFiltro is always a condition written by this program ("LINK >= 0", "Link > 0", "LINK=77"); the
@@ -30,6 +34,10 @@ bool fCopiarTransferenciaServidor(const QString& vArquivo, const QString& vFiltr
 // the package has no note.
 bool fPacoteConfereComNome(const QString& vArquivo, std::int64_t vLink, int vTipo, int vOrigem, int vDestino,
                            bool vEmQualquerOrdem = false);
+
+// The header texts of a note that may never stay empty (the invoice screens require them) get one
+// blank where they are null or empty.
+void pPreencherTextosNota(Camada_BaseDados& vBanco, qlonglong vLink);
 
 // fTraduzirCodigosPendentes (vUnidade): applies to the pending items the product-code changes this
 // unit sent in its own batch packages that unit vUnidade has not answered yet. False when an
