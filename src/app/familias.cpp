@@ -56,6 +56,10 @@ struct DefinicaoFamilia {
     bool envioPorLista;  // the builder hands back ready package names
     // Receive header and step of the units that do not receive this family ("" = none).
     QString tituloReceberAlternativo;
+    // The answer's history line names the package's number, and a failed upload of it does not
+    // abort (the package is then simply received again and replaces what it brought).
+    bool respostaComNumero = false;
+    bool falhaRespostaAborta = true;
 };
 
 const DefinicaoFamilia kLote{Familia::Lote,
@@ -158,7 +162,9 @@ const DefinicaoFamilia kSolicitacoes{Familia::Solicitacoes,
                                      Quem::Todas,
                                      Respondentes::Destinatario,
                                      true,
-                                     QString()};
+                                     QString(),
+                                     true,
+                                     false};
 
 void hist(int antes, int depois, int tabs, bool hora, const QString& texto) {
     pGravarHistorico(antes, depois, tabs, hora, texto);
@@ -196,6 +202,7 @@ QString numeroPacote(const NomePacote& p) {
 // stay on the server untouched and unanswered: answering them would let the sender delete data
 // that was never brought in.
 bool importadorInstalado(const GanchosFamilia& g) {
+    if (g.importarPacote) return true;
     return std::any_of(g.importacoes.begin(), g.importacoes.end(),
                        [](const PassoFamilia& p) { return static_cast<bool>(p.executar); });
 }
@@ -281,11 +288,13 @@ class FluxoFamilia {
         if (!participa(def_.deleta, concentrador_)) return;
         hist(2, 0, 0, true, def_.tituloDeletar);
         const QStringList lista = servicos().fArquivosDeletar(def_.tipo);
-        if (lista.isEmpty()) {
-            hist(1, 1, 0, true, QStringLiteral("Não há arquivos a apagar."));
-            return;
-        }
+        if (lista.isEmpty()) hist(1, 1, 0, true, QStringLiteral("Não há arquivos a apagar."));
         for (const QString& nome : lista) {
+            if (ganchos_.deletarPacote) {
+                if (!ganchos_.deletarPacote(nome)) abortar();
+                pGravarUltimaTransmissao();
+                continue;
+            }
             // Names come from the listing through the family's grammar; anything else is not ours.
             const auto pacote = fLerNomePacote(nome, def_.tipo);
             if (!pacote) continue;
@@ -314,6 +323,8 @@ class FluxoFamilia {
             }
             pGravarUltimaTransmissao();
         }
+        if (ganchos_.aposDeletar && !ganchos_.aposDeletar(contexto(QString(), QString(), cfg_.vUnidadeAtual)))
+            abortar();
     }
 
     std::vector<int> respondentes(const NomePacote& pacote) const {
@@ -343,12 +354,14 @@ class FluxoFamilia {
             }
             return;
         }
-        if (!algumMarcado(def_.codigosReceber)) return;
-
-        if (importadorInstalado(ganchos_))
-            receberTodos();
-        else
-            listarAguardando();
+        if (algumMarcado(def_.codigosReceber)) {
+            if (importadorInstalado(ganchos_))
+                receberTodos();
+            else
+                listarAguardando();
+        }
+        if (ganchos_.aposReceber && !ganchos_.aposReceber(contexto(QString(), QString(), cfg_.vUnidadeAtual)))
+            abortar();
         // The concentrator's own receive step of the transfer family.
         if (def_.familia == Familia::Transferencias && concentrador_ && ganchos_.receberAlternativo) {
             hist(2, 0, 0, true, QStringLiteral("RECEBER TRANSFERÊNCIAS DAS FILIAIS"));
@@ -367,13 +380,19 @@ class FluxoFamilia {
                 break;
             }
             bool recomecar = false;
+            bool algumTratado = false;
             for (const QString& nome : lista) {
-                if (!receberPacote(nome, unidadesComDefeito)) {
+                const Recebido r = receberPacote(nome, unidadesComDefeito);
+                if (r == Recebido::Defeituoso) {
                     recomecar = true;
                     break;
                 }
+                algumTratado = algumTratado || r == Recebido::Tratado;
             }
-            if (!recomecar) break;
+            if (recomecar) continue;
+            // Every package was passed over (its turn has not come yet).
+            if (!algumTratado) hist(1, 0, 0, true, QStringLiteral("Não há arquivos a receber."));
+            break;
         }
     }
 
@@ -386,16 +405,19 @@ class FluxoFamilia {
             avisarAguardando(lista.size());
     }
 
-    // Receives, checks, imports and answers one package. False when it was defective (the list
-    // must be made again without its sender).
-    bool receberPacote(const QString& nome, QString& unidadesComDefeito) {
+    enum class Recebido { Tratado, Passado, Defeituoso };
+
+    // Receives, checks, imports and answers one package. Defeituoso: the list must be made again
+    // without its sender.
+    Recebido receberPacote(const QString& nome, QString& unidadesComDefeito) {
         const auto pacote = fLerNomePacote(nome, def_.tipo);
-        if (!pacote) return true;
+        if (!pacote) return Recebido::Passado;
         const int remetente = pacote->origem;
         const QString descricao = descricaoUnidade(cfg_, remetente);
         const QString recebido = pastas().vPastaRecebidos + nome;
         const QString banco = pastas().vPastaRecebidos + pacote->nomeBanco();
         const ContextoPacote ctx = contexto(nome, banco, remetente);
+        if (ganchos_.aceitarPacote && !ganchos_.aceitarPacote(ctx)) return Recebido::Passado;
 
         const bool importar = !ganchos_.importarDoRemetente || ganchos_.importarDoRemetente(ctx);
         if (importar) {
@@ -423,10 +445,20 @@ class FluxoFamilia {
                      QStringLiteral("O sistema continuará recebendo os arquivos das outras unidades."));
                 pExcluirArquivo(recebido);
                 pExcluirArquivo(banco);
-                return false;
+                return Recebido::Defeituoso;
             }
             ok();
-            executarPassos(ganchos_.importacoes, ctx, 1);
+            if (ganchos_.importarPacote) {
+                const Importacao r = ganchos_.importarPacote(ctx);
+                if (r == Importacao::Falhou) abortar();
+                if (r == Importacao::Adiar) {
+                    pExcluirArquivo(recebido);
+                    pExcluirArquivo(banco);
+                    return Recebido::Tratado;
+                }
+            } else {
+                executarPassos(ganchos_.importacoes, ctx, 1);
+            }
         }
 
         // The response tells the sender this unit is done with the package.
@@ -434,27 +466,31 @@ class FluxoFamilia {
         const QString respostaLocal = pastas().vPastaEnviados + resposta;
         pCriarPasta(pastas().vPastaEnviados);
         pGravarArquivoTexto(respostaLocal, QString());
+        const QString numero = def_.respostaComNumero ? numeroPacote(*pacote) + " " : QString();
         hist(1, 0, 1, true,
-             QStringLiteral("Enviando o arquivo ") + QStringLiteral("resposta para a unidade ") + descricao +
-                 "...");
-        if (!servicos().fEnviarArquivoFTP(resposta, respostaLocal)) {
+             QStringLiteral("Enviando o arquivo ") + QStringLiteral("resposta ") + numero +
+                 "para a unidade " + descricao + "...");
+        if (servicos().fEnviarArquivoFTP(resposta, respostaLocal)) {
+            ok();
+        } else {
             falhou();
-            abortar();
+            if (def_.falhaRespostaAborta) abortar();
         }
-        ok();
         pExcluirArquivo(recebido);
         pExcluirArquivo(banco);
         pExcluirArquivo(respostaLocal);
         pGravarUltimaTransmissao();
-        return true;
+        return Recebido::Tratado;
     }
 
     void enviar() {
-        if (!vEnviar_ || !participa(def_.envia, concentrador_) || !algumMarcado(def_.codigosEnviar)) return;
-        if (def_.envioPorLista)
-            enviarLista();
-        else
-            enviarSequenciado();
+        if (vEnviar_ && participa(def_.envia, concentrador_) && algumMarcado(def_.codigosEnviar)) {
+            if (def_.envioPorLista)
+                enviarLista();
+            else
+                enviarSequenciado();
+        }
+        // Answers queued by the unit go out in every pass, also where nothing of its own is sent.
         if (ganchos_.enviarExtra && !ganchos_.enviarExtra(contexto(QString(), QString(), cfg_.vUnidadeAtual)))
             abortar();
     }
@@ -522,17 +558,20 @@ class FluxoFamilia {
             hist(1, 0, 0, true, QStringLiteral("Não há arquivos a enviar."));
             return;
         }
-        for (const QString& nome : lista) {
+        for (const QString& entrada : lista) {
+            const QString nome = entrada.left(fLarguraNomePacote(def_.tipo));
             const auto pacote = fLerNomePacote(nome, def_.tipo);
             if (!pacote) abortar();
             const QString local = pastas().vPastaEnviados + nome;
-            hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + numeroPacote(*pacote) + "...");
+            hist(1, 0, 0, true,
+                 QStringLiteral("Enviando o arquivo ") + (pacote->exclusao() ? "de exclusão " : "") +
+                     numeroPacote(*pacote) + "...");
             if (!servicos().fEnviarArquivoFTP(nome, local)) {
                 falhou();
                 abortar();
             }
             ok();
-            if (ganchos_.aposEnvioLista && !ganchos_.aposEnvioLista(nome)) abortar();
+            if (ganchos_.aposEnvioLista && !ganchos_.aposEnvioLista(entrada)) abortar();
             pExcluirArquivo(local);
         }
     }

@@ -35,6 +35,13 @@ struct ContextoPacote {
     long vCodigoLog = 0;
 };
 
+// What a family's own import of a received package decided.
+enum class Importacao {
+    Responder,  // imported: answered now
+    Adiar,      // kept without an answer (the package stays on the server until it is answered)
+    Falhou      // the family aborts
+};
+
 // One labelled step (an import into the ERP database or an insert into the package).
 struct PassoFamilia {
     QString rotulo;  // history text of the step
@@ -61,11 +68,25 @@ struct GanchosFamilia {
     std::function<bool(const ContextoPacote&)> antesSeguranca;
     // Clears the change marks of what was sent (fLimparDataAtualizado); empty = nothing to clear.
     std::function<bool(const ContextoPacote&)> limparMarcas;
-    // Families that build their packages in one go and hand back the ready names (orders,
-    // electronic-invoice transfers, transfers, requests): the list, "0" on failure, "" for none.
+    // Families that build their packages in one go and hand back the ready entries (orders,
+    // electronic-invoice transfers, transfers, requests): each entry starts with the package name
+    // and may carry more after it (number, date, link); the list, "0" on failure, "" for none.
     std::function<QStringList(const ContextoPacote&)> construirLista;
-    // After each uploaded name of the list (clear the document's mark).
-    std::function<bool(const QString& nome)> aposEnvioLista;
+    // After each uploaded entry of the list (register it, clear the document's mark).
+    std::function<bool(const QString& entrada)> aposEnvioLista;
+    // Document families whose packages are not all handled alike replace pieces of the common
+    // flow with these.
+    // Deletes one finished own package (as listed) with its answers and registers; False aborts.
+    std::function<bool(const QString& nome)> deletarPacote;
+    // After the deletions (remote deletions queued by the unit); False aborts.
+    std::function<bool(const ContextoPacote&)> aposDeletar;
+    // Before a listed package is downloaded: False passes it over without a line (it stays on the
+    // server, for a later cycle).
+    std::function<bool(const ContextoPacote&)> aceitarPacote;
+    // Imports a verified package and says whether it is answered now (instead of `importacoes`).
+    std::function<Importacao(const ContextoPacote&)> importarPacote;
+    // After the receive step, whether or not this unit receives the family (deletion notices).
+    std::function<bool(const ContextoPacote&)> aposReceber;
     // Extra receive steps of a unit that does not import this family (re-requests of notes off
     // the concentrator) or of the concentrator (transfers of the branches); own history lines.
     std::function<bool(const ContextoPacote&)> receberAlternativo;

@@ -4,14 +4,17 @@
 #include <cstdlib>
 
 #include "app/manutencao.h"
+#include "app/motor.h"
 #include "app/registro_estoque.h"
 #include "app/registro_lote.h"
 #include "app/registro_pedidos.h"
+#include "app/registro_transferencias.h"
 #include "app/servicos.h"
 #include "app/troca_configuracao.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
 #include "exchange/batch/comandos_remotos.h"
+#include "exchange/documents/pendentes_codigos.h"
 #include "store/atualizacoes.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
@@ -175,6 +178,7 @@ ServicosMotor fServicosReais() {
     s.fTransmitirTrocarConfiguracao = &fTransmitirTrocarConfiguracao;
     s.pTransmitirAcesso = &pTransmitirAcesso;
     s.fDataHoraInternet = &fDataHoraInternet;
+    s.pAlteracoesCodigo = [] { pTrocarCodigosProdutos(motor().vDataReferencia); };
 
     pLigarManutencao(s);
     s.encerrarProcesso = [](int codigo) {
@@ -190,6 +194,7 @@ void pRegistrarFamilias() {
     pRegistrarLote();
     pRegistrarEstoque();
     pRegistrarPedidos();
+    pRegistrarTransferencias();
 }
 
 }  // namespace tarvo
