@@ -15,24 +15,6 @@ namespace {
 
 const QString kPro = QStringLiteral("SELECT %1 FROM TABELA_PRO WHERE CODIGO = ?");
 
-// A server database with the reference schema and the sample rows; "" with the reason when the
-// server is not there.
-QString baseServidor(QString* erro) {
-    static int contador = 0;
-    ServidorPostgres& s = ServidorPostgres::compartilhado();
-    if (!s.ativo()) {
-        *erro = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
-        return {};
-    }
-    const QString nome = s.nomeUnico(QStringLiteral("lote_%1").arg(++contador));
-    if (!s.criarBase(nome) || !s.executar(nome, lerArquivoFontes("data/erp/schema-postgres.sql")) ||
-        !s.executar(nome, lerArquivoFontes("data/erp/sample-postgres.sql"))) {
-        *erro = s.erro();
-        return {};
-    }
-    return nome;
-}
-
 class LoteServidor : public TesteRede {
   protected:
     void SetUp() override {

@@ -72,6 +72,10 @@ class TesteRede : public ::testing::Test {
     QString proibido = QStringLiteral("CADASTROS). ###");
 };
 
+// A server database with the reference schema and the sample rows (a new one per call); "" with the
+// reason when the test server is not there.
+QString baseServidor(QString* erro);
+
 // Enters a unit in this process (program folder, settings; configuration objects released).
 void entrarUnidade(const QString& pasta);
 
