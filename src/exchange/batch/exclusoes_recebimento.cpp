@@ -85,36 +85,6 @@ double numero(const QVariant& v) {
     return vazio(v) ? 0.0 : v.toDouble();
 }
 
-// Product renames after the product itself: (table, column, pre-delete of the new code, condition
-// table that must exist; "" = always).
-struct Renomeacao {
-    const char* tabela;
-    const char* coluna;
-    bool apagarNovo;
-    const char* exige;
-};
-const Renomeacao kRenomeacoes[] = {
-    {"TABELA_NOTA2", "CODIGO", false, ""},
-    {"TABELA_MOV", "CODIGO", false, ""},
-    {"TABELA_PED2", "CODIGO", false, ""},
-    {"TABELA_NAO_CONF", "CODIGO", false, ""},
-    {"TABELA_COMPOSICAO", "ORIGEM", false, ""},
-    {"TABELA_COMPOSICAO", "CODIGO", false, ""},
-    {"TABELA_CONSIGNADO", "CODIGO", false, ""},
-    {"TABELA_PRECOS", "CODPRO", true, ""},
-    {"TABELA_CODIGO", "CODIGO", true, ""},
-    {"TABELA_PROCOR", "CODPRO", true, ""},
-    {"TABELA_PROFOR", "CODPRO", true, ""},
-    {"TABELA_PROUF", "CODIGO", false, "TABELA_PROUF"},
-    {"TABELA_PROGRADE", "CODIGO", false, ""},
-    {"TABELA_FILA_PRECOS", "CODIGO", false, "TABELA_FILA_PRECOS"},
-    {"TABELA_OS_PRODUTOS", "CODIGO", false, "TABELA_OS"},
-    {"TABELA_VASILHAMES", "CODIGO_VASILHAME", false, "TABELA_VASILHAMES"},
-    {"TABELA_PRO", "CODIGO_VASILHAME", false, "TABELA_VASILHAMES"},
-    {"TABELA_ENC_PRODUTOS_ENCOMENDA", "CODIGO_PRODUTO", false, "TABELA_ENC_PRODUTOS_ENCOMENDA"},
-    {"TABELA_ENC_PRODUTOS_LISTA", "CODIGO_PRODUTO", false, "TABELA_ENC_PRODUTOS_LISTA"},
-};
-
 // A row that cannot be applied safely: skipped, the operator told.
 struct Recusa {};
 
@@ -386,7 +356,7 @@ class ImportadorExclusoes {
             executar(QStringLiteral("UPDATE TABELA_PRO SET CODIGO = ?, DATA_ZEP = ? WHERE CODIGO = ?"),
                      {novo, hoje_, antigo});
         }
-        for (const Renomeacao& r : kRenomeacoes) {
+        for (const RenomeacaoProduto& r : fRenomeacoesProduto()) {
             if (*r.exige && !tabelaErp(QLatin1String(r.exige))) continue;
             const QString t = QLatin1String(r.tabela);
             const QString c = QLatin1String(r.coluna);
@@ -503,6 +473,31 @@ bool baseTarvoExiste() {
 }
 
 }  // namespace
+
+const std::vector<RenomeacaoProduto>& fRenomeacoesProduto() {
+    static const std::vector<RenomeacaoProduto> r{
+        {"TABELA_NOTA2", "CODIGO", false, ""},
+        {"TABELA_MOV", "CODIGO", false, ""},
+        {"TABELA_PED2", "CODIGO", false, ""},
+        {"TABELA_NAO_CONF", "CODIGO", false, ""},
+        {"TABELA_COMPOSICAO", "ORIGEM", false, ""},
+        {"TABELA_COMPOSICAO", "CODIGO", false, ""},
+        {"TABELA_CONSIGNADO", "CODIGO", false, ""},
+        {"TABELA_PRECOS", "CODPRO", true, ""},
+        {"TABELA_CODIGO", "CODIGO", true, ""},
+        {"TABELA_PROCOR", "CODPRO", true, ""},
+        {"TABELA_PROFOR", "CODPRO", true, ""},
+        {"TABELA_PROUF", "CODIGO", false, "TABELA_PROUF"},
+        {"TABELA_PROGRADE", "CODIGO", false, ""},
+        {"TABELA_FILA_PRECOS", "CODIGO", false, "TABELA_FILA_PRECOS"},
+        {"TABELA_OS_PRODUTOS", "CODIGO", false, "TABELA_OS"},
+        {"TABELA_VASILHAMES", "CODIGO_VASILHAME", false, "TABELA_VASILHAMES"},
+        {"TABELA_PRO", "CODIGO_VASILHAME", false, "TABELA_VASILHAMES"},
+        {"TABELA_ENC_PRODUTOS_ENCOMENDA", "CODIGO_PRODUTO", false, "TABELA_ENC_PRODUTOS_ENCOMENDA"},
+        {"TABELA_ENC_PRODUTOS_LISTA", "CODIGO_PRODUTO", false, "TABELA_ENC_PRODUTOS_LISTA"},
+    };
+    return r;
+}
 
 bool fProdutoSemMovimento(Camada_BaseDados& vBanco, const QVariant& vCodigo) {
     for (const char* sql : {"SELECT TOP 1 CODIGO FROM TABELA_MOV WHERE CODIGO = ?",

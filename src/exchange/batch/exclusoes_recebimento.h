@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 namespace tarvo {
 
 class Camada_BaseDados;
@@ -21,6 +23,17 @@ class Camada_BaseDados;
 // the import that follows does not bring them back. One transaction (nested in the caller's, when
 // there is one): False after the problem line, with nothing of the package kept.
 bool fReceberEXCLUSOES(const QString& vArquivo, bool vLimparPacote = false);
+
+// The references a product code change renames after the product itself, in order: the column of
+// the table; apagarNovo: rows of the new code go first (the new code must be free there); exige:
+// a table that must exist for the rename to run ("" = always).
+struct RenomeacaoProduto {
+    const char* tabela;
+    const char* coluna;
+    bool apagarNovo;
+    const char* exige;
+};
+const std::vector<RenomeacaoProduto>& fRenomeacoesProduto();
 
 // The deletion guards, on the importer's open ERP database.
 bool fProdutoSemMovimento(Camada_BaseDados& vBanco, const QVariant& vCodigo);

@@ -25,11 +25,13 @@ class LoteCompletoServidor : public TesteRede {
 };
 
 TEST_F(LoteCompletoServidor, ExclusoesCadernoECreditosNoServidor) {
+    for (int u : {1, 3}) iniciarCaderno(*rede, u);
     prepararMovimentos(*rede, 1);
     registrarExclusoesEm02(*rede);
     registrarCadernoECreditoEm02(*rede);
     cicloOk(2);
     cicloOk(1);
+    cicloOk(3);
     verificarExclusoes(*rede, 1, true, saidas);
     EXPECT_DOUBLE_EQ(saldo(*rede, 1, 2), -150) << saidas.toStdString();
     EXPECT_DOUBLE_EQ(credito(*rede, 1, 3), 45);
@@ -37,6 +39,7 @@ TEST_F(LoteCompletoServidor, ExclusoesCadernoECreditosNoServidor) {
     pagarERemoverEm02(*rede);
     cicloOk(2);
     cicloOk(1);
+    cicloOk(3);
     EXPECT_DOUBLE_EQ(saldo(*rede, 1, 2), 0) << saidas.toStdString();
     EXPECT_DOUBLE_EQ(credito(*rede, 1, 3), 45);
     EXPECT_FALSE(rede->valor(1, "SELECT DUPLICATA FROM TABELA_CADERNO WHERE DUPLICATA = '10-2'").isValid());
@@ -51,7 +54,7 @@ TEST_F(LoteCompletoServidor, ExclusoesCadernoECreditosNoServidor) {
     EXPECT_FALSE(rede->valor(3, "SELECT NOME FROM TABELA_CLI WHERE CODIGO = 2").isValid())
         << saidas.toStdString();
     EXPECT_EQ(rede->valor(3, "SELECT COUNT(*) FROM TABELA_CADERNO WHERE CLIENTE = 3").toInt(), 1);
-    // 3 had 150.50 and credit 45; 2 had -150 (the open sale, now paid: 0) and no credit.
+    // 3 had 150.50 and credit 45; 2 had nothing left (-150 for the sales, +150 paid and removed).
     EXPECT_DOUBLE_EQ(saldo(*rede, 3, 3), 150.5);
     EXPECT_DOUBLE_EQ(credito(*rede, 3, 3), 45);
 }
@@ -66,6 +69,7 @@ TEST(LoteCompletoFTP, ExclusaoECreditoPeloServidorFTP) {
     rede.usarFTP(servidor.host(), "loja", "segredo", "LOJAS", servidor.pastaLoja("LOJAS"));
     rede.configurar();
     for (int u = 1; u <= 3; ++u) rede.codigos(u, kCodigosLoteCompleto);
+    for (int u : {1, 3}) iniciarCaderno(rede, u);
     registrarExclusoesEm02(rede);
     registrarCadernoECreditoEm02(rede);
     QString saidas;
