@@ -21,6 +21,7 @@
 #include "exchange/batch/estado_lote.h"
 #include "exchange/batch/localizacao.h"
 #include "exchange/batch/predicados_pasta.h"
+#include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
 #include "store/transmissoes.h"
@@ -168,6 +169,16 @@ class ImportadorExclusoes {
     bool tabelaErp(const QString& tabela) {
         auto it = tabelas_.find(tabela.toUpper());
         if (it == tabelas_.end()) it = tabelas_.insert(tabela.toUpper(), erp_.Existe_Tabela(tabela));
+        return it.value();
+    }
+    // Whether the ERP table exists and has rows. This importer never adds rows to the tables it
+    // renames in (it only deletes and renames there), so a table empty at the first question stays
+    // empty for the whole package and its renames can be left out.
+    bool comLinhas(const QString& tabela) {
+        auto it = comLinhas_.find(tabela.toUpper());
+        if (it == comLinhas_.end())
+            it = comLinhas_.insert(tabela.toUpper(),
+                                   tabelaErp(tabela) && temLinha("SELECT TOP 1 * FROM " + tabela, {}));
         return it.value();
     }
     bool campoErp(const QString& tabela, const QString& coluna) {
@@ -358,6 +369,7 @@ class ImportadorExclusoes {
         }
         for (const RenomeacaoProduto& r : fRenomeacoesProduto()) {
             if (*r.exige && !tabelaErp(QLatin1String(r.exige))) continue;
+            if (!comLinhas(QLatin1String(r.tabela))) continue;
             const QString t = QLatin1String(r.tabela);
             const QString c = QLatin1String(r.coluna);
             if (r.apagarNovo && existe) executar("DELETE FROM " + t + " WHERE " + c + " = ?", {novo});
@@ -366,19 +378,21 @@ class ImportadorExclusoes {
         // The module's pending notes refer to products too; what cannot be renamed there stays.
         configOnline().fExecutaSQL(QStringLiteral("UPDATE TABELA_NOTA2 SET CODIGO = ? WHERE CODIGO = ?"),
                                    {novo, antigo});
-        executar(QStringLiteral("DELETE FROM TABELA_ESTOQUE WHERE CODIGO = ? AND UNIDADE_NEGOCIO <> ?"),
-                 {antigo, unidadeAtual_});
-        executar(QStringLiteral("DELETE FROM TABELA_ESTOQUE_UN WHERE CODIGO = ? AND UNIDADE_NEGOCIO <> ?"),
-                 {antigo, unidadeAtual_});
+        for (const char* t : {"TABELA_ESTOQUE", "TABELA_ESTOQUE_UN"})
+            if (comLinhas(QLatin1String(t)))
+                executar(QStringLiteral("DELETE FROM %1 WHERE CODIGO = ? AND UNIDADE_NEGOCIO <> ?")
+                             .arg(QLatin1String(t)),
+                         {antigo, unidadeAtual_});
         for (const char* t : {"TABELA_ESTOQUE_UN", "TABELA_ESTOQUE"}) {
             const QString tab = QLatin1String(t);
+            if (!comLinhas(tab)) continue;
             if (fEstoqueNaUnidade(erp_, novo, tab))
                 executar("DELETE FROM " + tab + " WHERE CODIGO = ?", {antigo});
             else
                 executar("UPDATE " + tab + " SET CODIGO = ? WHERE CODIGO = ?", {novo, antigo});
         }
         if (cornase_) pTrocarCodigoLocalizacao(antigo, novo, erp_);
-        if (tabelaErp(QStringLiteral("TABELA_PROMOCOES")))
+        if (comLinhas(QStringLiteral("TABELA_PROMOCOES")))
             for (const char* c : {"CODIGOPROA", "CODIGOPROB", "CODIGOPROC"})
                 executar(
                     QStringLiteral("UPDATE TABELA_PROMOCOES SET %1 = ? WHERE %1 = ?").arg(QLatin1String(c)),
@@ -459,6 +473,7 @@ class ImportadorExclusoes {
     QString comando_;
     QHash<QString, bool> tabelas_;
     QHash<QString, bool> campos_;
+    QHash<QString, bool> comLinhas_;
 };
 
 void pendenciaBaseAusente() {
@@ -544,6 +559,14 @@ bool fReceberEXCLUSOES(const QString& vArquivo, bool vLimparPacote) {
     if (!baseTarvoExiste()) {
         pendenciaBaseAusente();
         return false;
+    }
+    // The module database takes part too (the pending notes' code changes): held open until the
+    // end, since closing its last holder would end its part of the transaction.
+    std::shared_ptr<deskdb::Database> online;
+    try {
+        online = fAbrirBaseOnLineDireto();
+    } catch (const DbError&) {
+        // Without a module database its pending notes have nothing to rename.
     }
     deskdb::Workspace& ws = deskdb::workspace();
     ws.BeginTrans();

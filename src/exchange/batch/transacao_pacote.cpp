@@ -6,6 +6,7 @@
 #include "common/arquivos.h"
 #include "db/camada_basedados.h"
 #include "db/dberro.h"
+#include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
 
@@ -19,6 +20,12 @@ void pImportarEmTransacao(const QString& vArquivo, const std::function<void()>& 
     }
     // Held open until the end: closing the last holder of a connection would end its transaction.
     const std::unique_ptr<Camada_BaseDados> erp = fAbrirBaseTarvo();
+    std::shared_ptr<deskdb::Database> online;
+    try {
+        online = fAbrirBaseOnLineDireto();
+    } catch (const DbError&) {
+        // No module database: the importers have nothing of it to change.
+    }
     const std::shared_ptr<deskdb::Database> pacote =
         deskdb::Database::OpenDatabase(vArquivo, false, false, ";pwd=" + ajustes().senhaModulo);
     deskdb::Workspace& ws = deskdb::workspace();

@@ -15,6 +15,7 @@
 #include "exchange/batch/exclusoes_recebimento.h"
 #include "exchange/batch/transacao_pacote.h"
 #include "lote_completo.h"
+#include "store/base_online.h"
 #include "store/config_online.h"
 #include "transport/pacote_banco.h"
 
@@ -43,6 +44,25 @@ class LoteCompleto : public TesteRede {
 
 TEST_F(LoteCompleto, ExclusoesETrocasDeCodigoChegamAsOutrasUnidades) {
     prepararMovimentos(*rede, 3);
+    // A note of 03 still pending in its module database refers to the product renamed below (the
+    // first cycle gives the module's note tables the ERP's columns).
+    cicloOk(3);
+    auto notaPendente = [&](const QString& codigo) {
+        entrarUnidade(rede->pasta(3));
+        auto online = fAbrirBaseOnLineDireto();
+        const int n =
+            primeiroValor(*online, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE CODIGO = ?", {codigo}).toInt();
+        online->Close();
+        pLiberarConfiguracoes();
+        return n;
+    };
+    {
+        entrarUnidade(rede->pasta(3));
+        auto online = fAbrirBaseOnLineDireto();
+        online->Execute("INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, CODIGO) VALUES (77, 3, '000002')");
+        online->Close();
+        pLiberarConfiguracoes();
+    }
     registrarExclusoesEm02(*rede);
     cicloOk(2);
     ASSERT_EQ(rede->arquivosTroca("02-LOTE").size(), 1) << saidas.toStdString();
@@ -50,6 +70,8 @@ TEST_F(LoteCompleto, ExclusoesETrocasDeCodigoChegamAsOutrasUnidades) {
     cicloOk(3);
     verificarExclusoes(*rede, 1, false, saidas);
     verificarExclusoes(*rede, 3, true, saidas);
+    EXPECT_EQ(notaPendente("000020"), 1);
+    EXPECT_EQ(notaPendente("000002"), 0);
 
     // The unit that refused the deletion sent the product back in its own package; the matrix
     // has it again.
