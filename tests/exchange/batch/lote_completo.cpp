@@ -76,6 +76,11 @@ void registrarCadernoECreditoEm02(Rede& rede) {
         "INSERT INTO TABELA_FLUXO_CREDITOS (CODIGO_CONTADOR, CODIGO_FLUXO, VALOR, DATA_INCLUSAO) VALUES "
         "(501, 9001, 25, ?)",
         {agora});
+    rede.executar(
+        2,
+        "INSERT INTO TABELA_USO_CUPONS (CODIGO_CONTADOR, CODIGO, CLIENTE, DIA, DATA_ATUALIZADO) VALUES "
+        "(701, 'CUPOM10', 3, ?, ?)",
+        {agora, agora});
 }
 
 void iniciarCaderno(Rede& rede, int unidade) {

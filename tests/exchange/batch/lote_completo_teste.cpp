@@ -141,6 +141,12 @@ TEST_F(LoteCompleto, CadernoMoveOSaldoECreditoSobeUmaVez) {
         EXPECT_FALSE(
             rede->valor(u, "SELECT DUPLICATA FROM TABELA_CADERNO WHERE DUPLICATA = '10-2'").isValid());
         EXPECT_DOUBLE_EQ(credito(*rede, u, 3), 45);  // not sent again, not raised again
+        // The coupon came once, under this database's own automatic number.
+        EXPECT_EQ(rede->valor(u,
+                              "SELECT COUNT(*) FROM TABELA_USO_CUPONS WHERE CODIGO = 'CUPOM10' AND "
+                              "CODIGO_CONTADOR = 701")
+                      .toInt(),
+                  1);
     }
     // The day's notebook log at the receivers: header, two inserts, one update.
     QFile log(rede->pasta(3) + "/LOGs/Log_Caderno_" + FormatData(Date(), "dd-mm-yyyy") + ".txt");
