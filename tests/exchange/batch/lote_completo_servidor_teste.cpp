@@ -35,6 +35,7 @@ TEST_F(LoteCompletoServidor, ExclusoesCadernoECreditosNoServidor) {
     verificarExclusoes(*rede, 1, true, saidas);
     EXPECT_DOUBLE_EQ(saldo(*rede, 1, 2), -150) << saidas.toStdString();
     EXPECT_DOUBLE_EQ(credito(*rede, 1, 3), 45);
+    EXPECT_EQ(rede->valor(1, "SELECT COUNT(*) FROM TABELA_USO_CUPONS WHERE CODIGO = 'CUPOM10'").toInt(), 1);
 
     pagarERemoverEm02(*rede);
     cicloOk(2);
