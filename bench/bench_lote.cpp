@@ -4,6 +4,9 @@
 //    products and their control rows (goal: ratio <= 1.5);
 //  - import: fReceberCADASTROS into a unit that has older copies of the products, against
 //    INSERT OR REPLACE ... SELECT of both tables in one transaction (goal: ratio <= 5);
+//  - code changes: fReceberEXCLUSOES renaming 1,000 product codes (in an ERP of 100,000 products and
+//    1,000,000 note items) against the same statements prepared once on raw SQLite, on the same
+//    indexes, in one transaction (goal: ratio <= 3);
 //  - peak memory of the import (getrusage ru_maxrss; goal <= 300 MB): run the import alone,
 //    --benchmark_filter=Importar, for a figure that the build does not inflate.
 // Each iteration times both sides; the counter "razao" is module time / raw time.
@@ -19,6 +22,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 #include "app/instalacao.h"
 #include "common/ajustes.h"
@@ -27,6 +31,7 @@
 #include "db/deskdb.h"
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
+#include "exchange/batch/exclusoes_recebimento.h"
 #include "metas.h"
 #include "store/config_online.h"
 #include "transport/pacote_banco.h"
@@ -265,6 +270,144 @@ void BM_ImportarLote(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportarLote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
+// ---- product code changes: 1,000 renames in an ERP of 100,000 products and 1,000,000 note items ----
+
+constexpr int kProdutosTroca = 100000;
+constexpr int kItensNota = 1000000;
+constexpr int kTrocas = 1000;
+
+QString codigoAntigo(int k) {
+    return QStringLiteral("%1").arg(k * (kProdutosTroca / kTrocas), 8, 10, QLatin1Char('0'));
+}
+QString codigoNovo(int k) {
+    return "N" + codigoAntigo(k);
+}
+
+// Unit 03 with the catalogue, its stock rows and the note items (each product in ten notes). The
+// columns the renames look up are indexed (the same indexes on both sides of the measure), so the
+// measure compares statement work rather than table scans. The package of store 02 carries the
+// code changes.
+struct AmbienteTroca {
+    QTemporaryDir pasta{QDir::tempPath() + QStringLiteral("/tarvo-bench-troca-XXXXXX")};
+    QString u03, erp03, modelo03, pacote;
+
+    AmbienteTroca() {
+        u03 = pasta.filePath("U03");
+        QDir().mkpath(u03);
+        erp03 = u03 + "/Tarvo.mdb";
+        modelo03 = pasta.filePath("Tarvo03-modelo.mdb");
+        pacote = pasta.filePath("02-LOTE00000002.MDB");
+        sqlite3* db = abrir(erp03);
+        executar(db, lerArquivo("data/erp/schema.sql"));
+        executar(
+            db,
+            "INSERT INTO TABELA_UNIDADE_NEGOCIO (CODIGO, DESCRICAO, CONCENTRADOR) VALUES (1, 'MATRIZ', -1), "
+            "(2, 'LOJA 2', 0), (3, 'LOJA 3', 0); INSERT INTO TABELA_CONFIG (MINHA_UN, UF) VALUES (3, 'SP');");
+        executar(db, "BEGIN");
+        executar(db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         QString::number(kProdutosTroca - 1) +
+                         ") INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE) SELECT printf('%08d', i), "
+                         "'PRODUTO ' || i, 'UN' FROM n;");
+        executar(
+            db,
+            "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) SELECT CODIGO, 3, 1 FROM "
+            "TABELA_PRO;");
+        executar(db,
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     QString::number(kItensNota - 1) +
+                     ") INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, ITEM, CODIGO, QUANTIDADE, VALOR) "
+                     "SELECT i / 10, 3, i % 10, printf('%08d', i % " +
+                     QString::number(kProdutosTroca) + "), 1, 10 FROM n;");
+        executar(db, "COMMIT");
+        executar(db, "CREATE INDEX \"TABELA_NOTA2$ID_CODIGO\" ON TABELA_NOTA2 (CODIGO)");
+        executar(db, "CREATE INDEX \"TABELA_PRO$ID_VASILHAME\" ON TABELA_PRO (CODIGO_VASILHAME)");
+        // The stock row's own index leads with the unit; renames look rows up by code alone.
+        executar(db, "CREATE INDEX \"TABELA_ESTOQUE_UN$ID_CODIGO\" ON TABELA_ESTOQUE_UN (CODIGO)");
+        sqlite3_close(db);
+        QFile::copy(erp03, modelo03);
+        instalarUnidade(u03, erp03);
+
+        entrar(u03);
+        auto p = deskdb::Database::CreateDatabase(pacote);
+        p->Execute(
+            QStringLiteral("CREATE TABLE TABELA_EXCLUSOES (CODIGO LONG, TIPO SHORT, TABELA TEXT(50), "
+                           "ONDE LONGTEXT, DATA_INCLUSAO DATETIME)"));
+        for (int k = 0; k < kTrocas; ++k)
+            p->Execute(QStringLiteral("INSERT INTO TABELA_EXCLUSOES VALUES (?, 1, 'TABELA_PRO', ?, ?)"),
+                       {k + 1, codigoAntigo(k) + "," + codigoNovo(k), Now()});
+        p->Close();
+        pDefinirSenhaPacote(pacote, ajustes().senhaModulo);
+    }
+};
+
+// The statements of one code change as the importer runs them (the product present, its new code
+// free, this unit's stock row renamed), prepared once, each code bound.
+double renomearBruto(const QString& erp) {
+    sqlite3* db = abrir(erp);
+    QStringList comandos{"DELETE FROM TABELA_PRO WHERE CODIGO = ?2",
+                         "UPDATE TABELA_PRO SET CODIGO = ?2, DATA_ZEP = 46000 WHERE CODIGO = ?1"};
+    for (const RenomeacaoProduto& r : fRenomeacoesProduto()) {
+        const QString t = QLatin1String(r.tabela), c = QLatin1String(r.coluna);
+        if (r.apagarNovo) comandos << "DELETE FROM " + t + " WHERE " + c + " = ?2";
+        comandos << "UPDATE " + t + " SET " + c + " = ?2 WHERE " + c + " = ?1";
+    }
+    comandos << "DELETE FROM TABELA_ESTOQUE WHERE CODIGO = ?1 AND UNIDADE_NEGOCIO <> 3"
+             << "DELETE FROM TABELA_ESTOQUE_UN WHERE CODIGO = ?1 AND UNIDADE_NEGOCIO <> 3"
+             << "UPDATE TABELA_ESTOQUE_UN SET CODIGO = ?2 WHERE CODIGO = ?1"
+             << "UPDATE TABELA_ESTOQUE SET CODIGO = ?2 WHERE CODIGO = ?1";
+    for (const char* c : {"CODIGOPROA", "CODIGOPROB", "CODIGOPROC"})
+        comandos << QStringLiteral("UPDATE TABELA_PROMOCOES SET %1 = ?2 WHERE %1 = ?1").arg(QLatin1String(c));
+    const auto t0 = Relogio::now();
+    executar(db, "BEGIN");
+    std::vector<sqlite3_stmt*> preparados;
+    for (const QString& sql : comandos) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        preparados.push_back(st);
+    }
+    for (int k = 0; k < kTrocas; ++k) {
+        const QByteArray antigo = codigoAntigo(k).toUtf8(), novo = codigoNovo(k).toUtf8();
+        for (sqlite3_stmt* st : preparados) {
+            sqlite3_bind_text(st, 1, antigo.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, novo.constData(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+            sqlite3_reset(st);
+        }
+    }
+    for (sqlite3_stmt* st : preparados) sqlite3_finalize(st);
+    executar(db, "COMMIT");
+    const double cru = segundos(t0);
+    sqlite3_close(db);
+    return cru;
+}
+
+void BM_TrocarCodigos(benchmark::State& state) {
+    static AmbienteTroca a;
+    double totalMotor = 0, totalBruto = 0;
+    for (auto _ : state) {
+        entrar(a.u03);
+        QFile::remove(a.erp03);
+        QFile::copy(a.modelo03, a.erp03);
+        auto t0 = Relogio::now();
+        const bool ok = fReceberEXCLUSOES(a.pacote);
+        const double motor = segundos(t0);
+        pLiberarConfiguracoes();
+        if (!ok) state.SkipWithError("fReceberEXCLUSOES failed");
+
+        QFile::remove(a.erp03);
+        QFile::copy(a.modelo03, a.erp03);
+        const double cru = renomearBruto(a.erp03);
+        totalMotor += motor;
+        totalBruto += cru;
+        state.SetIterationTime(motor);
+    }
+    state.counters["motor_ms"] = 1000 * totalMotor / state.iterations();
+    state.counters["bruto_ms"] = 1000 * totalBruto / state.iterations();
+    state.counters["razao"] = totalMotor / totalBruto;
+}
+BENCHMARK(BM_TrocarCodigos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,5 +420,7 @@ int main(int argc, char** argv) {
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "razao"); }},
         {"lote_importar_pico_mb", 300,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "pico_MB"); }},
+        {"lote_trocar_codigos", 3,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_TrocarCodigos", "razao"); }},
     });
 }

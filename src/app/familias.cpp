@@ -456,6 +456,8 @@ class FluxoFamilia {
                     pExcluirArquivo(banco);
                     return Recebido::Tratado;
                 }
+            } else if (ganchos_.transacaoPacote) {
+                ganchos_.transacaoPacote(ctx, [&] { executarPassos(ganchos_.importacoes, ctx, 1); });
             } else {
                 executarPassos(ganchos_.importacoes, ctx, 1);
             }
@@ -577,6 +579,8 @@ class FluxoFamilia {
     }
 
     bool terminarAbortado(const std::optional<DbError>& erro) {
+        // The notebook date moves only once a package carrying the paid entries is away.
+        motor().vCadernoEnviado = false;
         if (erro) hist(1, 0, 0, true, fLinhaErroGeral(erro->numero, erro->descricao, erro->origem));
         hist(1, 0, 0, true, QStringLiteral("Operação abortada."));
         pTransmitirLog(vCodigoLog_, true, historico().texto(), def_.numeroLog, erro ? erro->numero : 0);

@@ -62,6 +62,9 @@ struct GanchosFamilia {
     std::function<bool(const ContextoPacote&)> pacoteDivergente;
     // Imports of a received, verified package, in order. None: nothing is received.
     std::vector<PassoFamilia> importacoes;
+    // Runs the imports of one received package (the function given) as one transaction, so that a
+    // failure anywhere keeps nothing of the package. Empty: each import stands alone.
+    std::function<void(const ContextoPacote&, const std::function<void()>&)> transacaoPacote;
     // Inserts into the own package, in order.
     std::vector<PassoFamilia> construcao;
     // Before SEGURANCA is written (daily totals of notes).

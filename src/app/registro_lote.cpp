@@ -5,11 +5,18 @@
 #include "app/ciclo.h"
 #include "app/familias.h"
 #include "app/motor.h"
+#include "db/camada_basedados.h"
+#include "db/dberro.h"
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
+#include "exchange/batch/caderno_envio.h"
+#include "exchange/batch/caderno_recebimento.h"
+#include "exchange/batch/exclusoes_envio.h"
+#include "exchange/batch/exclusoes_recebimento.h"
 #include "exchange/batch/limpar_marcas.h"
 #include "exchange/batch/localizacao.h"
 #include "exchange/batch/predicados_pasta.h"
+#include "exchange/batch/transacao_pacote.h"
 #include "store/config_tarvo.h"
 
 namespace tarvo {
@@ -39,6 +46,38 @@ bool enviarCadastros(const ContextoPacote& ctx) {
     return fEnviarCADASTROS(ctx.arquivoMdb, false, false, {}, false, motor().vDataReferencia);
 }
 
+bool enviarCaderno(const ContextoPacote& ctx) {
+    bool pendente = false;
+    if (!fEnviarCADERNO(ctx.arquivoMdb, false, motor().vDataReferencia, pendente)) return false;
+    // The last notebook date moves to today once this package is away (pGravarUltimaTransmissao).
+    if (pendente) motor().vCadernoEnviado = true;
+    return true;
+}
+
+// The notebook travels only on the primary connection or through the shared folder.
+bool conexaoDoCaderno(const ContextoPacote& ctx) {
+    return ctx.vEstConexao == 1 || ctx.vOffLine;
+}
+
+// Whether the ERP database has a table (and, when given, a column of it); False when it cannot be
+// read (the step is then skipped, as for a database without the table).
+bool erpTem(const QString& tabela, const QString& campo = QString()) {
+    try {
+        auto erp = fAbrirBaseTarvo();
+        const bool tem = campo.isEmpty() ? erp->Existe_Tabela(tabela) : erp->Existe_Campo(tabela, campo);
+        erp->BASE_Fechar();
+        return tem;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+bool creditosComData(const ContextoPacote&) {
+    return erpTem(QStringLiteral("TABELA_CREDITOS"), QStringLiteral("DATA_ATUALIZADO"));
+}
+bool temUsoCupons(const ContextoPacote&) {
+    return erpTem(QStringLiteral("TABELA_USO_CUPONS"));
+}
+
 bool limparMarcas(const ContextoPacote& ctx) {
     return fLimparDataAtualizado(QFileInfo(ctx.arquivoMdb).fileName(), [] { pGravarUltimaTransmissao(); });
 }
@@ -48,13 +87,50 @@ bool limparMarcas(const ContextoPacote& ctx) {
 void pRegistrarLote() {
     GanchosFamilia& g = ganchosFamilia(Familia::Lote);
     g.importarDoRemetente = &importarDoRemetente;
-    // Exclusions, notebook, credits and coupons plug in beside these when their importers and
-    // builders exist; until then the flow skips them.
-    g.importacoes = {{QStringLiteral("CADASTROS..."), QStringLiteral("02020000"), {}, &receberCadastros}};
-    g.construcao = {{QStringLiteral("Inserindo CADASTROS no arquivo de envio do Lote..."),
-                     QStringLiteral("01020000"),
-                     {},
-                     &enviarCadastros}};
+    // Exclusions first on both sides: a deletion or code change is replayed before the records
+    // that travel with it are merged.
+    g.importacoes = {
+        {QStringLiteral("EXCLUSÕES..."),
+         QString(),
+         {},
+         [](const ContextoPacote& ctx) { return fReceberEXCLUSOES(ctx.arquivoMdb, false); }},
+        {QStringLiteral("CADASTROS..."), QStringLiteral("02020000"), {}, &receberCadastros},
+        {QStringLiteral("CADERNO..."),
+         QStringLiteral("02040000"),
+         {},
+         [](const ContextoPacote& ctx) { return fReceberCADERNO(ctx.arquivoMdb); }},
+        {QStringLiteral("CRÉDITOS..."), QStringLiteral("02070000"), &creditosComData,
+         [](const ContextoPacote& ctx) { return fReceberCREDITOS(ctx.arquivoMdb); }},
+        {QStringLiteral("CUPONS..."), QStringLiteral("02023000"), &temUsoCupons,
+         [](const ContextoPacote& ctx) { return fReceberCUPONS(ctx.arquivoMdb); }},
+    };
+    g.transacaoPacote = [](const ContextoPacote& ctx, const std::function<void()>& importar) {
+        pImportarEmTransacao(ctx.arquivoMdb, importar);
+    };
+    g.construcao = {
+        {QStringLiteral("Inserindo EXCLUSÕES no arquivo de envio do Lote..."),
+         QString(),
+         {},
+         [](const ContextoPacote& ctx) {
+             return fEnviarEXCLUSOES(ctx.arquivoMdb, false, motor().vDataReferencia);
+         }},
+        {QStringLiteral("Inserindo CADASTROS no arquivo de envio do Lote..."),
+         QStringLiteral("01020000"),
+         {},
+         &enviarCadastros},
+        {QStringLiteral("Inserindo CADERNO no arquivo de envio do Lote..."), QStringLiteral("01040000"),
+         &conexaoDoCaderno, &enviarCaderno},
+        {QStringLiteral("Inserindo CRÉDITOS no arquivo de envio do Lote..."), QStringLiteral("01070000"),
+         &creditosComData,
+         [](const ContextoPacote& ctx) {
+             return fEnviarCREDITOS(ctx.arquivoMdb, false, motor().vDataReferencia);
+         }},
+        {QStringLiteral("Inserindo CUPONS utilizados no arquivo de envio..."), QStringLiteral("01023000"),
+         &temUsoCupons,
+         [](const ContextoPacote& ctx) {
+             return fEnviarCUPONS(ctx.arquivoMdb, false, motor().vDataReferencia);
+         }},
+    };
     g.limparMarcas = &limparMarcas;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/familias.h"
 #include "app/motor.h"
+#include "exchange/batch/estado_lote.h"
 #include "exchange/documents/pedidos.h"
 #include "transport/nomes_pacote.h"
 
@@ -36,6 +37,9 @@ void pRegistrarPedidos() {
                       [](const ContextoPacote& ctx) { return fReceberPEDIDOS(ctx.arquivoMdb); }}};
     g.construirLista = &construirPedidos;
     g.aposEnvioLista = &limparMarca;
+    // An order deleted at the matrix travels as an exclusion of the batch package; its store
+    // undoes the order it received (quantities included).
+    estadoLote().fDesfazerPedido = [](long vNumero) { return fDesfazerPedido(vNumero); };
 }
 
 }  // namespace tarvo

@@ -9,6 +9,7 @@
 #include "common/vb.h"
 #include "db/camada_basedados.h"
 #include "db/dberro.h"
+#include "exchange/batch/copia_pacote.h"
 #include "exchange/batch/pendencia_cadastros.h"
 #include "exchange/batch/predicados_pasta.h"
 #include "store/config_tarvo.h"
@@ -52,16 +53,6 @@ const char* const kTabelas[30] = {"TABELA_PRO",
                                   "TABELA_FATORCONVERSAO",
                                   "TABELA_CUPONS"};
 
-// A file name inside statement text: apostrophes doubled.
-QString citarArquivo(const QString& arquivo) {
-    return QString(arquivo).replace('\'', QStringLiteral("''"));
-}
-
-// The probe only asks whether a row exists: one row is enough, the rest need not be read.
-QString sonda(const QString& selecao) {
-    return "SELECT TOP 1 " + selecao.mid(QStringLiteral("SELECT ").size());
-}
-
 bool tabelaLigada(int i, const QString& tabela, bool vCarregamentoInicial) {
     if (tabela == QLatin1String("TABELA_PROGRADE")) return true;
     if (tabela == QLatin1String("TABELA_UNIDADE_NEGOCIO") && vCarregamentoInicial) return true;
@@ -94,14 +85,11 @@ bool fEnviarCADASTROS(const QString& vArquivo, bool vCompleto, bool vMostrarProg
         const QString w1 = vCompleto ? QString() : " WHERE (DATA_ATUALIZADO > " + d1 + ")";
         const QString w2 = vCompleto ? QString() : " WHERE (DATA_ATUALIZADO > " + d2 + ")";
         const QString wc = erp->TipoBancoDados != 0 ? w2 : w1;
-        const QString in = " IN '" + citarArquivo(vArquivo) + "'";
+        const QString in = fClausulaPacote(vArquivo);
         const bool controle = erp->Existe_Tabela(QStringLiteral("TABELA_CONTROLE_PRO_UN"));
         const QString colunaUnidade = QStringLiteral("UN%1").arg(n);
 
-        auto temLinhas = [&](const QString& sql) {
-            auto rs = erp->CONSULTA_Carregar(sonda(sql), false, true, 270);
-            return rs && !rs->Eof();
-        };
+        auto temLinhas = [&](const QString& sql) { return fTemLinhas(*erp, sql); };
         auto copiar = [&](const QString& sql) { erp->COMANDO_Executar(sql, true, true, true, 15); };
 
         for (int i = 1; i <= 30; ++i) {

@@ -48,18 +48,11 @@ bool comIdentidade(const QString& t) {
     return tabelas.contains(t);
 }
 
-// A column list as the record editor reads it: every item between commas, the first included.
 QString listaCompleta(const QString& lista) {
-    return lista.startsWith(',') ? lista : QLatin1Char(',') + lista;
+    return fListaCompleta(lista);
 }
-
-// A list without one of its items.
-QString semItem(QString lista, const QString& item) {
-    const QString marca = QLatin1Char(',') + item + QLatin1Char(',');
-    lista = listaCompleta(lista);
-    while (lista.contains(marca, Qt::CaseInsensitive))
-        lista.replace(marca, QStringLiteral(","), Qt::CaseInsensitive);
-    return lista;
+QString semItem(const QString& lista, const QString& item) {
+    return fListaSemItem(lista, item);
 }
 
 struct Regra {
@@ -483,17 +476,11 @@ class Importador {
     // fPrepararCopiaServidor: the record's columns into the editor's list; a value the editor
     // refuses ends the import like any other error.
     void prepararCopia(deskdb::Recordset& p, const QString& excluir, const QString& naoNulos) {
-        if (!erp_.EDITAR_CopiarRegistros(p, listaCompleta(excluir), listaCompleta(naoNulos), tabela_))
-            throw DbError(erp_.ErroNumero ? erp_.ErroNumero : erro::ChamadaOdbcFalhou, erp_.ErroDescricao,
-                          QStringLiteral("fPrepararCopiaServidor"));
+        fPrepararCopiaServidor(erp_, p, tabela_, excluir, naoNulos);
     }
 
-    // One pair of the editor's list replaced (or added) by the value this unit writes.
     void definirPar(const QString& campo, const QVariant& valor, int tipo) {
-        auto& pares = erp_.EditarCampoValor;
-        for (qsizetype i = pares.size() - 1; i >= 0; --i)
-            if (pares[i].comCampo.compare(campo, Qt::CaseInsensitive) == 0) pares.removeAt(i);
-        erp_.EDITAR_CampoValor(campo, valor, tipo);
+        pDefinirValorEditor(erp_, campo, valor, tipo);
     }
 
     // The package's value of a column is empty (or the package has no such column).
@@ -501,23 +488,9 @@ class Importador {
         return vazio(val(p, pos(p, campo)));
     }
 
-    // fInserirRegistroServidor: a new record stamped with today's Data_ZEP and Data_WEB (when
-    // the ERP table has them) and, for a product, "P" in its empty entry-tax calculation columns.
-    void inserirServidor(deskdb::Recordset& p, QString excluir, const QString& naoNulos, bool identidade) {
-        const bool zep = existeNoErp(QStringLiteral("DATA_ZEP"));
-        const bool web = existeNoErp(QStringLiteral("DATA_WEB"));
-        if (zep) excluir = semItem(excluir, QStringLiteral("DATA_ZEP"));
-        if (web) excluir = semItem(excluir, QStringLiteral("DATA_WEB"));
-        prepararCopia(p, excluir, naoNulos);
-        const QDate hoje = dataDeSerial(Date());
-        if (zep) definirPar(QStringLiteral("DATA_ZEP"), hoje, 3);
-        if (web) definirPar(QStringLiteral("DATA_WEB"), hoje, 3);
-        if (tabela_ == QLatin1String("TABELA_PRO"))
-            for (const char* calculo :
-                 {"CALCULO_IPI_ENTRADA", "CALCULO_PIS_ENTRADA", "CALCULO_COFINS_ENTRADA"})
-                if (existeNoErp(QLatin1String(calculo)) && vazioNoPacote(p, calculo))
-                    definirPar(QLatin1String(calculo), QStringLiteral("P"), 0);
-        erp_.EDITAR_Executar_INSERT(tabela_, true, true, identidade);
+    void inserirServidor(deskdb::Recordset& p, const QString& excluir, const QString& naoNulos,
+                         bool identidade) {
+        fInserirRegistroServidor(erp_, p, tabela_, excluir, naoNulos, identidade);
     }
 
     // pAtualizarRegistroServidor: the received record over the ERP rows the condition selects; an

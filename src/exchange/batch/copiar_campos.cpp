@@ -1,10 +1,12 @@
 #include "exchange/batch/copiar_campos.h"
 
+#include <QDate>
 #include <QStringList>
 
 #include "common/datas.h"
 #include "common/historico.h"
 #include "common/vb.h"
+#include "db/camada_basedados.h"
 #include "db/dberro.h"
 
 namespace tarvo {
@@ -122,6 +124,52 @@ bool fCopiarCampos(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino, cons
                    const QString& vNaoNulos) {
     PlanoCopia plano(vOrigem, vDestino);
     return plano.copiar(vOrigem, vDestino, vExcluir, vNaoNulos);
+}
+
+QString fListaCompleta(const QString& vLista) {
+    return vLista.startsWith(',') ? vLista : QLatin1Char(',') + vLista;
+}
+
+QString fListaSemItem(const QString& vLista, const QString& vItem) {
+    const QString marca = QLatin1Char(',') + vItem + QLatin1Char(',');
+    QString lista = fListaCompleta(vLista);
+    while (lista.contains(marca, Qt::CaseInsensitive))
+        lista.replace(marca, QStringLiteral(","), Qt::CaseInsensitive);
+    return lista;
+}
+
+void fPrepararCopiaServidor(Camada_BaseDados& vBanco, deskdb::Recordset& vOrigem, const QString& vTabela,
+                            const QString& vExcluir, const QString& vNaoNulos) {
+    if (!vBanco.EDITAR_CopiarRegistros(vOrigem, fListaCompleta(vExcluir), fListaCompleta(vNaoNulos), vTabela))
+        throw DbError(vBanco.ErroNumero ? vBanco.ErroNumero : erro::ChamadaOdbcFalhou, vBanco.ErroDescricao,
+                      QStringLiteral("fPrepararCopiaServidor"));
+}
+
+void pDefinirValorEditor(Camada_BaseDados& vBanco, const QString& vCampo, const QVariant& vValor, int vTipo) {
+    auto& pares = vBanco.EditarCampoValor;
+    for (qsizetype i = pares.size() - 1; i >= 0; --i)
+        if (pares[i].comCampo.compare(vCampo, Qt::CaseInsensitive) == 0) pares.removeAt(i);
+    vBanco.EDITAR_CampoValor(vCampo, vValor, vTipo);
+}
+
+void fInserirRegistroServidor(Camada_BaseDados& vBanco, deskdb::Recordset& vOrigem, const QString& vTabela,
+                              QString vExcluir, const QString& vNaoNulos, bool vIdentidade) {
+    const bool zep = vBanco.Existe_Campo(vTabela, QStringLiteral("DATA_ZEP"));
+    const bool web = vBanco.Existe_Campo(vTabela, QStringLiteral("DATA_WEB"));
+    if (zep) vExcluir = fListaSemItem(vExcluir, QStringLiteral("DATA_ZEP"));
+    if (web) vExcluir = fListaSemItem(vExcluir, QStringLiteral("DATA_WEB"));
+    fPrepararCopiaServidor(vBanco, vOrigem, vTabela, vExcluir, vNaoNulos);
+    const QDate hoje = dataDeSerial(Date());
+    if (zep) pDefinirValorEditor(vBanco, QStringLiteral("DATA_ZEP"), hoje, 3);
+    if (web) pDefinirValorEditor(vBanco, QStringLiteral("DATA_WEB"), hoje, 3);
+    if (vTabela.compare(QLatin1String("TABELA_PRO"), Qt::CaseInsensitive) == 0)
+        for (const char* calculo : {"CALCULO_IPI_ENTRADA", "CALCULO_PIS_ENTRADA", "CALCULO_COFINS_ENTRADA"}) {
+            const int i = vOrigem.indiceCampo(QLatin1String(calculo));
+            if (vBanco.Existe_Campo(vTabela, QLatin1String(calculo)) &&
+                (i < 0 || vazio(vOrigem.Fields(i).Value())))
+                pDefinirValorEditor(vBanco, QLatin1String(calculo), QStringLiteral("P"), 0);
+        }
+    vBanco.EDITAR_Executar_INSERT(vTabela, true, true, vIdentidade);
 }
 
 }  // namespace tarvo

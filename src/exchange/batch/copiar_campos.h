@@ -15,6 +15,13 @@
 
 namespace tarvo {
 
+class Camada_BaseDados;
+
+// A column list as the record editor reads it: every item between commas, the first included.
+QString fListaCompleta(const QString& vLista);
+// A list without one of its items.
+QString fListaSemItem(const QString& vLista, const QString& vItem);
+
 // True when the column is an item of the list (case ignored).
 bool fCampoNaLista(const QString& vLista, const QString& vCampo);
 
@@ -57,5 +64,19 @@ class PlanoCopia {
 // fCopiarCampos (vOrigem, vDestino, vExcluir, vNaoNulos): one record, pairing made on the spot.
 bool fCopiarCampos(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino, const QString& vExcluir,
                    const QString& vNaoNulos);
+
+// ---- the same on a database server, through the record editor ----
+
+// fPrepararCopiaServidor: the record's columns into the editor's list (less vExcluir); a value the
+// editor refuses ends the caller's import like any other error (DbError).
+void fPrepararCopiaServidor(Camada_BaseDados& vBanco, deskdb::Recordset& vOrigem, const QString& vTabela,
+                            const QString& vExcluir, const QString& vNaoNulos);
+// One pair of the editor's list replaced (or added) by the value this unit writes.
+void pDefinirValorEditor(Camada_BaseDados& vBanco, const QString& vCampo, const QVariant& vValor, int vTipo);
+// fInserirRegistroServidor: a new record of vTabela from the current source record, stamped with
+// today's Data_ZEP and Data_WEB (when the table has them) and, for a product, "P" in its empty
+// entry-tax calculation columns. vIdentidade: explicit values of the identity column.
+void fInserirRegistroServidor(Camada_BaseDados& vBanco, deskdb::Recordset& vOrigem, const QString& vTabela,
+                              QString vExcluir, const QString& vNaoNulos, bool vIdentidade);
 
 }  // namespace tarvo

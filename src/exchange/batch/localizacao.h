@@ -6,6 +6,8 @@
 
 namespace tarvo {
 
+class Camada_BaseDados;
+
 // Name of the location program in the program folder (looked up without regard to case).
 inline constexpr const char* kProgramaLocalizacao = "locus";
 
@@ -14,5 +16,11 @@ inline constexpr const char* kProgramaLocalizacao = "locus";
 // one argument (the ERP folder, ";GRAVAR_CODIGOS;" and the codes), never through a shell. Nothing
 // happens when the program is not in the program folder.
 void pEnviarCodigosLocalizacao();
+
+// pTrocarCodigoLocalizacao (vAntigo, vNovo): tells the location program that a product changed its
+// code (argument: the ERP folder, ";TROCAR;", old, new and the product's description), with its
+// command-line log file and history line, started the same way. vBanco: the ERP database the
+// caller holds open (an importer inside its transaction, where the new code already stands).
+void pTrocarCodigoLocalizacao(const QString& vAntigo, const QString& vNovo, Camada_BaseDados& vBanco);
 
 }  // namespace tarvo

@@ -156,4 +156,20 @@ void entrarUnidade(const QString& pasta) {
     carregarAjustes(pasta);
 }
 
+QString baseServidor(QString* erro) {
+    static int contador = 0;
+    ServidorPostgres& s = ServidorPostgres::compartilhado();
+    if (!s.ativo()) {
+        *erro = QStringLiteral("o PostgreSQL de teste não subiu: ") + s.erro();
+        return {};
+    }
+    const QString nome = s.nomeUnico(QStringLiteral("lote_%1").arg(++contador));
+    if (!s.criarBase(nome) || !s.executar(nome, lerArquivoFontes("data/erp/schema-postgres.sql")) ||
+        !s.executar(nome, lerArquivoFontes("data/erp/sample-postgres.sql"))) {
+        *erro = s.erro();
+        return {};
+    }
+    return nome;
+}
+
 }  // namespace tarvo::teste

@@ -75,6 +75,9 @@ class TesteRede : public ::testing::Test {
 // A database of the run's PostgreSQL server with the reference ERP schema and the sample rows, its
 // name starting with raiz; "" with the reason in erro when the server is not there.
 QString criarBaseErpServidor(const QString& raiz, QString* erro);
+// A server database with the reference schema and the sample rows (a new one per call); "" with the
+// reason when the test server is not there.
+QString baseServidor(QString* erro);
 
 // Enters a unit in this process (program folder, settings; configuration objects released).
 void entrarUnidade(const QString& pasta);
