@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "common/historico.h"
+#include "common/traducao.h"
 
 namespace tarvo {
 
@@ -100,6 +101,7 @@ void JanelaAtualiza::pDispor() {
 
 int fExecutarAtualizacaoComJanela(int argc, char** argv, OpcoesAtualizacao opcoes) {
     QApplication app(argc, argv);
+    fCarregarTraducoesQt(app);
     JanelaAtualiza janela(historico());
     opcoes.aoConcluir = [&janela] { janela.pMostrarUltimaImagem(); };
     int status = 2;
