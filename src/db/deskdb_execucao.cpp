@@ -89,7 +89,12 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& caminho, bool ex
         }
         {
             AcessoInterno acesso(*con);
-            if (!somenteLeitura) sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            // Rollback journal with a full sync at every commit: a commit that returned survives a
+            // kill and a power cut, an unfinished one is rolled back from its journal at the next
+            // open. Set here rather than trusted to the library's build defaults.
+            if (!somenteLeitura)
+                sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
+                             nullptr);
             if (exclusivo) {
                 sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
                 rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
@@ -112,7 +117,7 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& caminho, const
         sqlite3* db = abrirBruto(caminho, false, true);
         Conexao con(db, canonico(caminho), false, false);
         AcessoInterno acesso(con);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         char* msg = nullptr;
         const int rc = sqlite3_exec(db, criarMetadados, nullptr, nullptr, &msg);
         sqlite3_free(msg);
