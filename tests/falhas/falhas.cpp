@@ -145,7 +145,8 @@ class Falhas : public ::testing::Test {
         if (qEnvironmentVariableIntValue("TARVO_FALHAS_SEM_PG") == 0) {
             ServidorPostgres& pg = ServidorPostgres::compartilhado();
             ASSERT_TRUE(pg.ativo()) << pg.erro().toStdString();
-            const QString base = pg.nomeUnico(QStringLiteral("falhas"));
+            static int bases = 0;
+            const QString base = pg.nomeUnico(QStringLiteral("falhas_%1").arg(++bases));
             ASSERT_TRUE(pg.criarBase(base) &&
                         pg.executar(base, lerArquivoFontes("data/erp/schema-postgres.sql")) &&
                         pg.executar(base, lerArquivoFontes("data/erp/sample-postgres.sql")))
