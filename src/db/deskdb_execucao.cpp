@@ -52,7 +52,10 @@ void conferirSenhaConexao(Conexao& c, const QString& connect) {
 bool verificarIntegridade(const QString& caminho) {
     sqlite3* db = nullptr;
     bool integra = false;
-    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+    // Read-write: a write interrupted by a kill or a power cut leaves a hot journal, which only a
+    // connection that may write rolls back. Opened read-only, the file would look damaged for ever
+    // and the unit would never start again. Nothing is written to a file without such a journal.
+    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         const int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);

@@ -160,13 +160,14 @@ class Falhas : public ::testing::Test {
         gerador.seed(semente());
     }
 
-    void alterarAlgo() {
+    // A change of a random family at unit u (0: a random unit).
+    void alterarAlgo(int u = 0) {
         std::vector<const FamiliaFalhas*> comDados;
         for (const FamiliaFalhas& f : kFamilias)
             if (f.alterar) comDados.push_back(&f);
         if (comDados.empty()) return;
         const FamiliaFalhas& f = *comDados.at(gerador.bounded(static_cast<quint32>(comDados.size())));
-        f.alterar(*rede, 1 + static_cast<int>(gerador.bounded(3)), gerador, esperado[f.nome]);
+        f.alterar(*rede, u > 0 ? u : 1 + static_cast<int>(gerador.bounded(3)), gerador, esperado[f.nome]);
     }
 
     int alteracoes() const {
@@ -212,6 +213,9 @@ class Falhas : public ::testing::Test {
         for (int r = 1; r <= limite; ++r) {
             for (int u = 1; u <= 3; ++u) terminar(*iniciarCiclo(u));
             const Contagem c = conferir();
+            std::printf("  rodada limpa %d: registros diferentes %d, duplicados %d\n", r, c.perdidos,
+                        c.duplicados);
+            std::fflush(stdout);
             if (c.perdidos == 0 && c.duplicados == 0) return r;
         }
         return -1;
@@ -228,7 +232,8 @@ class Falhas : public ::testing::Test {
         for (const QString& a : arquivos) {
             sqlite3* db = nullptr;
             QString resultado = "sem abrir";
-            if (sqlite3_open_v2(QFile::encodeName(a).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            // Read-write, as the program opens them: SQLite rolls back an interrupted write first.
+            if (sqlite3_open_v2(QFile::encodeName(a).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
                 SQLITE_OK) {
                 sqlite3_stmt* st = nullptr;
                 if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
@@ -346,14 +351,23 @@ TEST_F(Falhas, Morte) {
 // Cut test: the session dropped at the k-th data transfer of a cycle, for every k until a cycle
 // has no k-th transfer, at every unit; then the server stopped in the middle of cycles.
 TEST_F(Falhas, Corte) {
+    // A file that is no package keeps every listing from being empty (an empty transfer has no
+    // byte to cut at).
+    ftp->criarArquivo(QStringLiteral("LEIAME.TXT"), "troca da rede", {}, QStringLiteral("LOJAS"));
     int cortados = 0;
     for (int u = 1; u <= 3; ++u) {
-        for (int k = 1; k <= 60; ++k) {
-            alterarAlgo();
-            const int antes = ftp->cortes();
-            ftp->cortarTransferencia(k, gerador.bounded(2) == 0 ? 0 : gerador.bounded(4096));
-            terminar(*iniciarCiclo(u));
-            if (ftp->cortes() == antes) break;
+        for (int k = 1; k <= 80; ++k) {
+            alterarAlgo(gerador.bounded(2) == 0 ? u : 0);
+            // At a random byte; a transfer shorter than that is cut again at its first byte, and
+            // a cycle with no k-th transfer ends this unit's steps.
+            bool cortou = false;
+            for (const qint64 bytes : {static_cast<qint64>(gerador.bounded(2048)), qint64{0}}) {
+                const int antes = ftp->cortes();
+                ftp->cortarTransferencia(k, bytes);
+                terminar(*iniciarCiclo(u));
+                if ((cortou = ftp->cortes() > antes)) break;
+            }
+            if (!cortou) break;
             ++cortados;
         }
     }
