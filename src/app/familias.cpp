@@ -15,6 +15,7 @@
 #include "common/vb.h"
 #include "db/dberro.h"
 #include "transport/nomes_pacote.h"
+#include "transport/pacote_banco.h"
 
 namespace tarvo {
 
@@ -345,6 +346,8 @@ class FluxoFamilia {
     void receber() {
         const bool listou = servicos().fListarArquivosFTP();
         if (!listou) abortar();
+        // Only a listing that was answered tells which own packages are still on the server.
+        servicos().pLimparPacotesProprios(def_.tipo);
         if (!participa(def_.recebe, concentrador_)) {
             if (!def_.tituloReceberAlternativo.isEmpty()) {
                 hist(2, 0, 0, true, def_.tituloReceberAlternativo);
@@ -512,19 +515,24 @@ class FluxoFamilia {
         hist(2, 0, 0, true, def_.tituloEnviar);
         pCriarPasta(pastas().vPastaEnviados);
         pExcluirArquivo(z);
-        pExcluirArquivo(d);
-        if (!servicos().fCriarBanco(d)) abortar();
-        const ContextoPacote ctx = contexto(nomeZip, d, cfg_.vUnidadeAtual);
-        executarPassos(ganchos_.construcao, ctx, 1);
+        pExcluirBanco(d);
+        // Built under a temporary name: only a complete package ever carries the final one.
+        const QString emConstrucao = fBancoEmConstrucao(d);
+        pExcluirBanco(emConstrucao);
+        if (!servicos().fCriarBanco(emConstrucao)) abortar();
+        const ContextoPacote construcao = contexto(nomeZip, emConstrucao, cfg_.vUnidadeAtual);
+        executarPassos(ganchos_.construcao, construcao, 1);
 
-        if (!servicos().fPacoteComDados(d)) {
+        if (!servicos().fPacoteComDados(emConstrucao)) {
             hist(1, 0, 0, true, QStringLiteral("Não há arquivos a enviar."));
-            pExcluirArquivo(d);
+            pExcluirBanco(emConstrucao);
             return;
         }
-        if (ganchos_.antesSeguranca && !ganchos_.antesSeguranca(ctx)) abortar();
-        if (!servicos().fGravarSeguranca(d)) abortar();
-        servicos().pDefinirSenhaPacote(d);
+        if (ganchos_.antesSeguranca && !ganchos_.antesSeguranca(construcao)) abortar();
+        if (!servicos().fGravarSeguranca(emConstrucao)) abortar();
+        servicos().pDefinirSenhaPacote(emConstrucao);
+        if (!fConcluirBanco(emConstrucao, d)) abortar();
+        const ContextoPacote ctx = contexto(nomeZip, d, cfg_.vUnidadeAtual);
         servicos().fCompactarArquivo(true, d, z);
         hist(1, 0, 0, true, QStringLiteral("Enviando o arquivo ") + numeroTexto + "...");
         if (!servicos().fEnviarArquivoFTP(nomeZip, z)) {

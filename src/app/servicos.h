@@ -92,6 +92,9 @@ struct ServicosMotor {
 
     // --- packages: names, intake, database, responses ---------------------------------------
     std::function<void()> pLimparPastasLocais = [] {};
+    // After a successful listing: deletes the own finished packages of the family in the work
+    // folder that are neither on the server nor waiting to be re-sent.
+    std::function<void(const QString& vTipo)> pLimparPacotesProprios = [](const QString&) {};
     std::function<void(const QString& vTipo)> pReenviarDefeituosos = [](const QString&) {};
     std::function<void(const QString& vTipo)> pExcluirRespostas = [](const QString&) {};
     // Names (already validated) of own packages every addressee answered.

@@ -154,6 +154,7 @@ ServicosMotor fServicosReais() {
     };
 
     s.pLimparPastasLocais = [] { pLimparPastasLocais(); };
+    s.pLimparPacotesProprios = [](const QString& t) { pLimparPacotesProprios(t); };
     s.pExcluirRespostas = [](const QString& t) { pExcluirRespostas(t); };
     s.pReenviarDefeituosos = [](const QString& t) { pReenviarDefeituosos(t); };
     s.pEnviarRespostaDefeito = [](const QString& a, const QString& d) { pEnviarRespostaDefeito(a, d); };

@@ -53,6 +53,7 @@ const Campo kCampos[] = {
     {"web/relogio_enderecos", nullptr, &Ajustes::relogioEnderecos},
     {"assinaturas/chave_publica_atualizacao", &Ajustes::chavePublicaAtualizacao},
     {"assinaturas/chave_publica_comandos", &Ajustes::chavePublicaComandos},
+    {"pacotes/tamanho_maximo_mb", nullptr, nullptr, &Ajustes::tamanhoMaximoMb},
 };
 
 }  // namespace
@@ -79,6 +80,8 @@ Ajustes Ajustes::padrao() {
     a.wsEndereco = "http://www.tarvo.example/ws";
     a.wsChave = "TARVOWS";
     a.relogioEnderecos = {"http://www.tarvo.example/hora.asp", "http://pool.ntp.example/hora"};
+    // The largest real package (an initial load of a big network) is a few hundred megabytes.
+    a.tamanhoMaximoMb = 4096;
     return a;
 }
 
@@ -145,6 +148,8 @@ QString validarAjustes(const Ajustes& a) {
     const QString tls = a.ftpTls.toLower();
     if (tls != "off" && tls != "try" && tls != "require")
         return "O valor de ftp/tls do arquivo TarvoOn.ini deve ser off, try ou require.";
+    if (a.tamanhoMaximoMb <= 0)
+        return "O valor de pacotes/tamanho_maximo_mb do arquivo TarvoOn.ini deve ser maior que zero.";
     return QString();
 }
 

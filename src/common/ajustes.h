@@ -33,6 +33,8 @@ struct Ajustes {
     // [assinaturas]
     QString chavePublicaAtualizacao;  // Ed25519 public key (base64, one line) for update files
     QString chavePublicaComandos;     // Ed25519 public key (base64, one line) for remote command files
+    // [pacotes]
+    int tamanhoMaximoMb = 0;  // largest file an archive may unpack to; a larger member is refused unwritten
 
     static Ajustes padrao();
 };

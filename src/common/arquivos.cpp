@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "common/eventos.h"
@@ -94,6 +97,25 @@ bool pGravarArquivoBytes(const QString& caminho, const QByteArray& bytes) {
 
 bool pGravarArquivoTexto(const QString& caminho, const QString& texto) {
     return pGravarArquivoBytes(caminho, texto.toUtf8());
+}
+
+namespace {
+
+void sincronizar(const QString& caminho, int modo) {
+    const int fd = ::open(QFile::encodeName(caminho).constData(), modo | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void pSincronizarArquivo(const QString& caminho) {
+    sincronizar(caminho, O_RDONLY);
+}
+
+void pSincronizarPasta(const QString& caminhoArquivo) {
+    sincronizar(QFileInfo(caminhoArquivo).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 std::int64_t fTamanhoArquivo(const QString& caminho) {

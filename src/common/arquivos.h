@@ -27,6 +27,10 @@ bool pRenomearArquivo(const QString& vOrigem, const QString& vDestino);
 bool pGravarArquivoTexto(const QString& caminho, const QString& texto);
 // The same for bytes.
 bool pGravarArquivoBytes(const QString& caminho, const QByteArray& bytes);
+// Flushes the file's data to the disk (fsync), and the folder entry of a file just created or
+// renamed, so that it survives a power cut. Failures are ignored: the caller's own result stands.
+void pSincronizarArquivo(const QString& caminho);
+void pSincronizarPasta(const QString& caminhoArquivo);
 // Size in bytes; 0 when unreadable or absent.
 std::int64_t fTamanhoArquivo(const QString& caminho);
 

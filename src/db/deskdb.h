@@ -302,8 +302,9 @@ void removerParticipante(int id);
 // registered as allowed. Call it with no transaction open.
 void reiniciarEstado();
 
-// SQLite's quick check of a file, opened read-only on its own (outside the registry): true when
-// the file opens and the check answers "ok".
+// SQLite's quick check of a file, opened on its own (outside the registry), after SQLite has
+// rolled back an interrupted write from its journal: true when the file opens and the check
+// answers "ok".
 bool verificarIntegridade(const QString& caminho);
 
 }  // namespace tarvo::deskdb

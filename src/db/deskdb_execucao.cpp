@@ -52,7 +52,10 @@ void conferirSenhaConexao(Conexao& c, const QString& connect) {
 bool verificarIntegridade(const QString& caminho) {
     sqlite3* db = nullptr;
     bool integra = false;
-    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+    // Read-write: a write interrupted by a kill or a power cut leaves a hot journal, which only a
+    // connection that may write rolls back. Opened read-only, the file would look damaged for ever
+    // and the unit would never start again. Nothing is written to a file without such a journal.
+    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         const int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
@@ -89,7 +92,12 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& caminho, bool ex
         }
         {
             AcessoInterno acesso(*con);
-            if (!somenteLeitura) sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            // Rollback journal with a full sync at every commit: a commit that returned survives a
+            // kill and a power cut, an unfinished one is rolled back from its journal at the next
+            // open. Set here rather than trusted to the library's build defaults.
+            if (!somenteLeitura)
+                sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
+                             nullptr);
             if (exclusivo) {
                 sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
                 rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
@@ -112,7 +120,7 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& caminho, const
         sqlite3* db = abrirBruto(caminho, false, true);
         Conexao con(db, canonico(caminho), false, false);
         AcessoInterno acesso(con);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         char* msg = nullptr;
         const int rc = sqlite3_exec(db, criarMetadados, nullptr, nullptr, &msg);
         sqlite3_free(msg);

@@ -7,11 +7,14 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "common/ajustes.h"
 #include "common/arquivos.h"
 #include "common/eventos.h"
+#include "common/historico.h"
 
 namespace tarvo {
 
@@ -33,6 +36,19 @@ using Membro = std::unique_ptr<zip_file_t, FecharMembro>;
 
 QByteArray caminhoC(const QString& s) {
     return QFile::encodeName(s);
+}
+
+// Largest unpacked size. A received archive may be a compression bomb: its member is refused
+// while it streams, so no more than this ever reaches the disk.
+qint64 tamanhoMaximo() {
+    return static_cast<qint64>(std::max(ajustes().tamanhoMaximoMb, 1)) * 1024 * 1024;
+}
+
+void avisarTamanhoExcedido(const QString& arquivo) {
+    pGravarHistorico(1, 0, 0, true,
+                     QStringLiteral("### PENDÊNCIA DO SISTEMA. O arquivo ") + QFileInfo(arquivo).fileName() +
+                         QStringLiteral(" passa do tamanho máximo de %1 MB e foi recusado. ###")
+                             .arg(ajustes().tamanhoMaximoMb));
 }
 
 // Outcome of one attempt: a refusal is final, a fault of the moment is worth another try.
@@ -70,8 +86,11 @@ bool membroRegular(zip_t* z, zip_uint64_t i, const zip_stat_t& st) {
     zip_uint32_t atributos = 0;
     if (zip_file_get_external_attributes(z, i, 0, &sistema, &atributos) != 0) return false;
     if (sistema == ZIP_OPSYS_UNIX) {
-        const mode_t modo = static_cast<mode_t>(atributos >> 16);
-        if (modo != 0 && !S_ISREG(modo)) return false;  // links, devices, folders
+        // Tools on other systems often write permission bits with no file type at all: such a
+        // member is a plain file. A type that is there must be the regular one (no links,
+        // devices or folders).
+        const mode_t tipo = static_cast<mode_t>(atributos >> 16) & S_IFMT;
+        if (tipo != 0 && tipo != S_IFREG) return false;
     } else if (sistema == ZIP_OPSYS_DOS || sistema == ZIP_OPSYS_WINDOWS_NTFS || sistema == ZIP_OPSYS_VFAT) {
         if (atributos & 0x10) return false;  // FILE_ATTRIBUTE_DIRECTORY
     }
@@ -90,6 +109,11 @@ Resultado deszipUmaVez(const QString& vZip, const QString& vDestino) {
     if (!membroRegular(z, 0, st)) return Resultado::Recusado;
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         return Resultado::Recusado;
+    const auto limite = static_cast<zip_uint64_t>(tamanhoMaximo());
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limite) {
+        avisarTamanhoExcedido(vZip);
+        return Resultado::Recusado;
+    }
 
     Membro membro(zip_fopen_index(z, 0, 0));
     if (!membro) return Resultado::Recusado;
@@ -107,12 +131,18 @@ Resultado deszipUmaVez(const QString& vZip, const QString& vDestino) {
             return Resultado::Recusado;
         }
         if (lidos == 0) break;
+        total += static_cast<zip_uint64_t>(lidos);
+        if (total > limite) {  // the data goes on past what its header declared
+            saida.close();
+            QFile::remove(temporario);
+            avisarTamanhoExcedido(vZip);
+            return Resultado::Recusado;
+        }
         if (saida.write(bloco.constData(), lidos) != lidos) {
             saida.close();
             QFile::remove(temporario);
             return Resultado::Falha;
         }
-        total += static_cast<zip_uint64_t>(lidos);
     }
     saida.close();
     if ((st.valid & ZIP_STAT_SIZE) && total != st.size) {
@@ -187,6 +217,8 @@ bool fDescompactarTRV(const QString& vOrigem, const QString& vDestino) {
     }
     // gzdirect: a file that is not gzip at all would otherwise be "decompressed" as a plain copy
     bool ok = true;
+    const qint64 limite = tamanhoMaximo();
+    qint64 total = 0;
     QByteArray bloco(kBloco, Qt::Uninitialized);
     for (bool primeiro = true;; primeiro = false) {
         const int lidos = gzread(gz, bloco.data(), static_cast<unsigned>(bloco.size()));
@@ -199,6 +231,12 @@ bool fDescompactarTRV(const QString& vOrigem, const QString& vDestino) {
             break;
         }
         if (lidos == 0) break;
+        total += lidos;
+        if (total > limite) {
+            avisarTamanhoExcedido(vOrigem);
+            ok = false;
+            break;
+        }
         if (saida.write(bloco.constData(), lidos) != lidos) {
             ok = false;
             break;

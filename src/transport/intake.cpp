@@ -1,6 +1,7 @@
 #include "transport/intake.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "common/arquivos.h"
@@ -128,6 +129,27 @@ QStringList fRespostasObsoletas(const QStringList& listagem, const ContextoPacot
             const auto r = fLerNomeResposta(nome, vTipo);
             if (r && r->unidade == c.unidadeAtual && !pacoteListado(listados, r->pacote)) resultado << nome;
         }
+    }
+    return resultado;
+}
+
+QStringList fPacotesPropriosObsoletos(const QStringList& locais, const QStringList& listagem,
+                                      const ContextoPacotes& c, const QString& vTipo) {
+    QStringList resultado;
+    if (vTipo != QLatin1String("LOTE") && vTipo != QLatin1String("NOTA")) return resultado;
+    const QSet<QString> listados(listagem.cbegin(), listagem.cend());
+    QSet<QString> aguardandoReenvio;  // roots of the packages that a listed defect report names
+    for (const auto& nome : listagem)
+        if (const auto d = fLerNomeDefeito(nome, vTipo)) aguardandoReenvio.insert(d->pacote.raiz());
+    for (const auto& local : locais) {
+        const QString nome = local.toUpper();
+        const QString extensao = nome.right(3);
+        const bool banco = extensao == QLatin1String("MDB");
+        if (!banco && extensao != QLatin1String("ZIP") && extensao != QLatin1String("TRV")) continue;
+        const auto p = fLerNomePacote(nome.left(nome.size() - 3) + QStringLiteral("ZIP"), vTipo);
+        if (!p || p->origem != c.unidadeAtual) continue;
+        if (banco && (pacoteListado(listados, *p) || aguardandoReenvio.contains(p->raiz()))) continue;
+        resultado << local;
     }
     return resultado;
 }
@@ -318,6 +340,29 @@ bool fCompactarArquivo(bool vCompactar, const QString& vOrigem, const QString& v
     return ok;
 }
 
+namespace {
+
+// Names an interrupted write leaves: a package database still being built (and its journal), the
+// temporary copies of the file helpers and the archive library's "NAME.XXXXXX".
+bool sobraDeEscrita(const QString& nome) {
+    static const QRegularExpression temporarioZip(QStringLiteral("\\.ZIP\\.[A-Za-z0-9]{6}$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    return nome.endsWith(QLatin1String(".parcial")) || nome.endsWith(QLatin1String(".parcial-journal")) ||
+           nome.endsWith(QLatin1String(".copia-tmp")) || nome.endsWith(QLatin1String(".mover-tmp")) ||
+           temporarioZip.match(nome).hasMatch();
+}
+
+// A journal beside a finished package database: only a write that never finished leaves one.
+bool diarioDePacote(const QString& nome) {
+    if (!nome.endsWith(QLatin1String(".MDB-journal"))) return false;
+    const QString arquivo = nome.left(nome.size() - 11) + QStringLiteral("ZIP");
+    for (const char* tipo : {"LOTE", "NOTA", "ESTQ"})
+        if (fLerNomePacote(arquivo, QLatin1String(tipo))) return true;
+    return false;
+}
+
+}  // namespace
+
 void pLimparPastasLocais() {
     static const char* const kRecebidos[] = {"-PORTA", "-ESTQ",       "-LOTE",   "-NOTA", "-TRAN",
                                              "-ESTA",  "-ATUALIZADO", "-ACESSO", "-SQL"};
@@ -332,8 +377,28 @@ void pLimparPastasLocais() {
         }
     }
     const QDir enviados(pastas().vPastaEnviados);
-    for (const auto& nome : enviados.entryList(QDir::Files))
-        if (nome.contains(QLatin1String("-ESTQ"))) pExcluirArquivo(enviados.filePath(nome));
+    for (const auto& nome : enviados.entryList(QDir::Files)) {
+        if (nome.contains(QLatin1String("-ESTQ")) || sobraDeEscrita(nome)) {
+            pExcluirArquivo(enviados.filePath(nome));
+        } else if (diarioDePacote(nome)) {
+            // The database it belongs to may be half-written: both go, and the change marks
+            // it carried were never cleared, so its records travel with the next package.
+            pExcluirArquivo(enviados.filePath(nome.left(nome.size() - 8)));
+            pExcluirArquivo(enviados.filePath(nome));
+        }
+    }
+    for (const auto& nome : recebidos.entryList(QDir::Files))
+        if (sobraDeEscrita(nome)) pExcluirArquivo(recebidos.filePath(nome));
+}
+
+void pLimparPacotesProprios(const QString& vTipo) {
+    try {
+        const QDir enviados(pastas().vPastaEnviados);
+        for (const auto& nome : fPacotesPropriosObsoletos(enviados.entryList(QDir::Files), fNomesListados(),
+                                                          fContextoPacotes(), vTipo))
+            pExcluirArquivo(enviados.filePath(nome));
+    } catch (const DbError&) {
+    }
 }
 
 }  // namespace tarvo

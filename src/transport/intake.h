@@ -83,6 +83,12 @@ QString fArquivosDeletar(const QStringList& listagem, const ContextoPacotes& con
 // own packages of the previous cycle).
 QStringList fRespostasObsoletas(const QStringList& listagem, const ContextoPacotes& contexto,
                                 const QString& vTipo);
+// Own files of a sequenced family in the local work folder (vPastaEnviados) that are no longer
+// needed: archives (the re-send zips the database again), and databases whose package is neither
+// listed nor named by a listed defect report (a failed upload, a kill after the remote delete).
+// LOTE and NOTA only: the stock files go at every clean start.
+QStringList fPacotesPropriosObsoletos(const QStringList& locais, const QStringList& listagem,
+                                      const ContextoPacotes& contexto, const QString& vTipo);
 // The next sequence number at the given time; nullopt when the counter would no longer fit the
 // fixed-width name (more than 9999 own LOTE/NOTA packages outstanding), or for a family that
 // does not number its packages by sequence.
@@ -114,7 +120,11 @@ bool fUnidadeOnLine(std::int16_t vCodigo);
 // (any case) or the older single-file format.
 bool fCompactarArquivo(bool vCompactar, const QString& vOrigem, const QString& vDestino, bool vMostrarErro);
 
-// Deletes the leftovers of earlier cycles from the local work folders.
+// Deletes the leftovers of earlier cycles from the local work folders, the unfinished files of an
+// interrupted write (a package database being built, its journal, temporary copies) included.
 void pLimparPastasLocais();
+// fPacotesPropriosObsoletos over vPastaEnviados and the last listing; to be called only right after
+// a listing that succeeded. Every error is ignored.
+void pLimparPacotesProprios(const QString& vTipo);
 
 }  // namespace tarvo

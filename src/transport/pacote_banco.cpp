@@ -71,11 +71,10 @@ QString linhaPendencia(const DbError& e) {
         .arg(fOcultarSenhas(e.descricao), e.origem);
 }
 
-enum class Tentativa { Aprovada, FalhaAbertura, FalhaConteudo };
+}  // namespace
 
-// One attempt of the receiver's check: every data table must be non-empty and match its
-// SEGURANCA row exactly, and every SEGURANCA row must name a table of the file.
-Tentativa conferirPacote(const QString& arquivo) {
+ConferenciaPacote fConferirPacote(const QString& arquivo) {
+    using Tentativa = ConferenciaPacote;
     std::shared_ptr<Database> banco;
     try {
         banco =
@@ -128,10 +127,26 @@ Tentativa conferirPacote(const QString& arquivo) {
     return resultado;
 }
 
-}  // namespace
-
 void definirGravadorEstatistica(GravadorEstatistica g) {
     gravador() = std::move(g);
+}
+
+QString fBancoEmConstrucao(const QString& vArquivo) {
+    return vArquivo + QStringLiteral(".parcial");
+}
+
+void pExcluirBanco(const QString& vArquivo) {
+    pExcluirArquivo(vArquivo + QStringLiteral("-journal"));
+    pExcluirArquivo(vArquivo);
+}
+
+bool fConcluirBanco(const QString& vEmConstrucao, const QString& vArquivo) {
+    pExcluirBanco(vArquivo);
+    // The finished package must not vanish with a power cut either: the re-send relies on it.
+    pSincronizarArquivo(vEmConstrucao);
+    if (!pRenomearArquivo(vEmConstrucao, vArquivo)) return false;
+    pSincronizarPasta(vArquivo);
+    return true;
 }
 
 void pCriarBanco(const QString& vArquivo) {
@@ -238,9 +253,9 @@ bool fPacoteComDefeito(const QString& vArquivo, bool vVerificar) {
         if (!vVerificar) return false;
         // The file was just unpacked; give the disk a moment before each attempt.
         pAguardar(1);
-        const Tentativa r = conferirPacote(vArquivo);
-        if (r == Tentativa::Aprovada) return false;
-        if (r == Tentativa::FalhaConteudo) algumaAbriu = true;
+        const ConferenciaPacote r = fConferirPacote(vArquivo);
+        if (r == ConferenciaPacote::Aprovada) return false;
+        if (r == ConferenciaPacote::FalhaConteudo) algumaAbriu = true;
     }
     gravarEstatistica(algumaAbriu ? kEstatisticaDefeitoSeguranca : kEstatisticaDefeitoArquivo);
     return true;

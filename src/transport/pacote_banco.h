@@ -30,6 +30,17 @@ inline constexpr int kEstatisticaDefeitoSeguranca = 5;  // the content did not m
 using GravadorEstatistica = std::function<void(int vTipo, double vData)>;
 void definirGravadorEstatistica(GravadorEstatistica gravador);
 
+// A package database is built under a temporary name and takes its final name only once it is
+// complete (fConcluirBanco): a kill during the build then never leaves a half-made package under a
+// name that the re-send, or a later package numbered the same, would trust.
+QString fBancoEmConstrucao(const QString& vArquivo);
+// Deletes a database file together with its rollback journal.
+void pExcluirBanco(const QString& vArquivo);
+// Renames the complete database to its final name, replacing any file of that name. A journal left
+// under the final name goes first: SQLite would take it as hot and replay it into the new file.
+// False when the rename failed.
+bool fConcluirBanco(const QString& vEmConstrucao, const QString& vArquivo);
+
 // Creates an empty package database (general sort order, code page 1252). Throws DbError.
 void pCriarBanco(const QString& vArquivo);
 
@@ -48,6 +59,11 @@ bool fGravarSeguranca(const QString& vArquivo);
 
 // Sets the password of a package that has none. Throws DbError.
 void pDefinirSenhaPacote(const QString& vArquivo, const QString& vSenha);
+
+// One attempt of the receiver's check: every data table must be non-empty and match its SEGURANCA
+// row exactly, and every SEGURANCA row must name a table of the file.
+enum class ConferenciaPacote { Aprovada, FalhaAbertura, FalhaConteudo };
+ConferenciaPacote fConferirPacote(const QString& vArquivo);
 
 // True when the package must not be imported: the file is missing, or three attempts a second
 // apart could not confirm that every table matches its SEGURANCA row. vVerificar False tests only

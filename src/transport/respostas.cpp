@@ -49,6 +49,22 @@ bool remarcarTransferencia(Camada_BaseDados& erp, std::int64_t link, int unidade
     return erp.ErroNumero == 0;
 }
 
+// Deletes the reported package from the server, in whichever archive format it is listed, with a
+// problem line. False when a deletion failed (the report then stays, so the next run retries).
+bool pApagarPacoteAlheio(const NomePacote& pacote) {
+    auto& ftp = moduloFTP();
+    for (const QString& extensao : {QStringLiteral("ZIP"), QStringLiteral("TRV")}) {
+        const QString nome = pacote.raiz() + extensao;
+        if (!ftp.fExisteArquivoFTP(nome)) continue;
+        pGravarHistorico(1, 0, 0, true,
+                         QStringLiteral("### PENDÊNCIA DO SISTEMA. O arquivo ") + nome +
+                             QStringLiteral(" foi recusado por defeito e não há o banco de dados dele nesta "
+                                            "unidade para reenviá-lo: ele foi apagado do servidor. ###"));
+        if (!ftp.fExcluirArquivoFTP(nome, false)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void pEnviarRespostaDefeito(const QString& vArquivo, const QString& vDescricaoUnidade) {
@@ -103,8 +119,17 @@ void pReenviarDefeituosos(const QString& vTipo) {
             pExcluirArquivo(enviados + arquivo);
 
             if (vTipo != QLatin1String("TRAN")) {
-                // Without the database the package cannot be rebuilt; the report is still removed.
-                if (fExisteArquivo(enviados + banco)) {
+                if (!fExisteArquivo(enviados + banco)) {
+                    // Every package this unit builds keeps its database here until it leaves the
+                    // server, so a reported package without one was not built here (a damaged or
+                    // foreign file under this unit's name). Left on the server it would be refused
+                    // at every cycle and hold back this unit's later packages (and, with the last
+                    // counter, stop this unit sending at all).
+                    if (!pApagarPacoteAlheio(pacote)) {
+                        falhou = true;
+                        break;
+                    }
+                } else {
                     const bool zipado = fCompactarArquivo(true, enviados + banco, enviados + arquivo, true);
                     pGravarHistorico(1, 0, 1, true,
                                      QStringLiteral("Reenviando o arquivo ") +
@@ -137,7 +162,9 @@ void pReenviarDefeituosos(const QString& vTipo) {
             }
             pGravarHistorico(0, 0, 0, false, kOk);
             pExcluirArquivo(enviados + arquivo);
-            // The listing may have been re-read without the report: look at the same place again.
+            // The listing may have been re-read without the report (and without a deleted
+            // package ahead of it): scan it again from the top; handled names are skipped.
+            i = 0;
         }
         if (falhou) {
             pGravarHistorico(0, 0, 0, false, kFalhou);

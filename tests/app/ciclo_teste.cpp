@@ -1,5 +1,6 @@
 // Transmission cycles of units sharing one exchange folder (folder mode) or one FTP account.
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include "app/agendador.h"
@@ -93,6 +94,43 @@ TEST_F(CicloPastaTeste, LoteViajaEERespondidoEDepoisApagado) {
     // Nothing is received twice.
     EXPECT_EQ(ciclo(1), 0);
     EXPECT_EQ(lote.importados, 2);
+}
+
+// A package takes its final name only when complete, so a kill during the build never leaves a
+// half-made package that the re-send would trust; what interrupted writes and finished packages
+// leave in Enviados goes at the next cycle, except a package still on the server.
+TEST_F(CicloPastaTeste, PacoteSoTemONomeFinalQuandoCompletoESobrasSaoApagadas) {
+    for (int u : {1, 2}) criarUnidade(u, kCodigosLote);
+    LoteDeTeste lote;
+    lote.instalar();
+    GanchosFamilia& g = ganchosFamilia(Familia::Lote);
+    const auto construir = g.construcao.front().executar;
+    QStringList vistos;
+    g.construcao.front().executar = [&](const ContextoPacote& ctx) {
+        const QString final = pastas().vPastaEnviados + ctx.nome.left(16) + "MDB";
+        vistos << QString("%1 %2").arg(ctx.arquivoMdb == final).arg(QFile::exists(final));
+        return construir(ctx);
+    };
+
+    usar(2);
+    const QString enviados = pastas().vPastaEnviados;
+    // A build killed midway (with its journal), a package whose upload failed (database and
+    // archive), the archive library's temporary file, a journal left beside a database.
+    for (const char* n : {"02-LOTE00070000.MDB.parcial", "02-LOTE00070000.MDB.parcial-journal",
+                          "02-LOTE00080000.MDB", "02-LOTE00080000.ZIP", "02-LOTE00090000.ZIP.k3Xb9Q",
+                          "02-LOTE00060000.MDB", "02-LOTE00060000.MDB-journal", "OUTRO.TXT"})
+        pGravarArquivoTexto(enviados + n, "x");
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_EQ(vistos, QStringList{"0 0"});
+    const QStringList enviado = rede_.arquivosTroca().filter(QRegularExpression("^02-LOTE\\d{8}\\.ZIP$"));
+    ASSERT_EQ(enviado.size(), 1);
+    const QString kept = enviado.front().left(16) + "MDB";
+    EXPECT_EQ(QDir(enviados).entryList(QDir::Files), (QStringList{kept, "OUTRO.TXT"}));
+
+    // Still on the server, unanswered: kept for a re-send.
+    g.construcao.clear();
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_EQ(QDir(enviados).entryList(QDir::Files), (QStringList{kept, "OUTRO.TXT"}));
 }
 
 // A unit that cannot import a family yet must not answer its packages: the answer lets the

@@ -8,7 +8,12 @@
 #include "support/pasta_temporaria.h"
 #include "support/prompt_gravado.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tarvo;
 using namespace tarvo::deskdb;
@@ -38,6 +43,33 @@ class DeskDb : public ::testing::Test {
     teste::PastaTemporaria pasta;
     std::shared_ptr<Database> erp;
 };
+
+// A process killed in the middle of a write leaves a hot journal beside the file. The start-up
+// check must let SQLite roll it back: the file is whole again, not "damaged" for ever.
+TEST_F(DeskDb, ArquivoComEscritaInterrompidaVoltaAoEstadoAnterior) {
+    erp->Close();
+    const QString arquivo = pasta.arquivo("Tarvo.mdb");
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        // The child writes more than its page cache holds and dies without committing.
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(arquivo).constData(), &db);
+        sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 2000; ++i)
+            sqlite3_exec(db, "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO) VALUES ('X', hex(randomblob(200)))",
+                         nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(filho, &status, 0);
+    ASSERT_TRUE(QFile::exists(arquivo + "-journal"));
+    EXPECT_TRUE(verificarIntegridade(arquivo));
+    EXPECT_FALSE(QFile::exists(arquivo + "-journal"));
+    auto db = Database::OpenDatabase(arquivo);
+    EXPECT_EQ(contar(db, "SELECT COUNT(*) FROM TABELA_PRO"), 3);
+    db->Close();
+}
 
 TEST_F(DeskDb, DatasSaoSeriaisEBooleanosMenosUm) {
     EXPECT_DOUBLE_EQ(primeiro(erp, "SELECT DATA_ATUALIZADO FROM TABELA_PRO WHERE CODIGO = 'a1'").toDouble(),

@@ -55,6 +55,19 @@ void ServidorFTP::cortarTransferencias(qint64 bytes) {
         f.write("cortar=" + QByteArray::number(bytes) + "\n");
 }
 
+void ServidorFTP::cortarTransferencia(int k, qint64 bytes) {
+    QFile f(trabalho_.filePath("controle"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write("cortar=" + QByteArray::number(bytes) + "\nna=" + QByteArray::number(k) +
+                "\ngeracao=" + QByteArray::number(++geracao_) + "\n");
+}
+
+int ServidorFTP::cortes() const {
+    QFile f(trabalho_.filePath("controle.cortes"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return static_cast<int>(f.readAll().count('\n'));
+}
+
 int ServidorFTP::portaLivre() {
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);

@@ -53,6 +53,10 @@ class ServidorFTP {
     // From the next transfer on, drop the whole session after `bytes` bytes; a negative value
     // restores normal transfers.
     void cortarTransferencias(qint64 bytes);
+    // Drops the session after `bytes` bytes of the k-th data transfer from now on (k from 1), and
+    // of that one only. cortes(): how many sessions the server has dropped so far.
+    void cortarTransferencia(int k, qint64 bytes);
+    int cortes() const;
 
     // A loopback port where nothing listens (for a connection that must fail).
     static int portaLivre();
@@ -63,6 +67,7 @@ class ServidorFTP {
     QTemporaryDir trabalho_;
     std::unique_ptr<QProcess> processo_;
     int porta_ = 0;
+    int geracao_ = 0;
 };
 
 }  // namespace tarvo::teste

@@ -9,7 +9,9 @@ Run with Debian's interpreter (/usr/bin/python3), where python3-pyftpdlib lives.
 Prints "PORTA <n>" on stdout once it listens. PASTA is relative to --raiz.
 The control file is read at the start of every data transfer; a line "cortar=N" makes the
 server drop the whole session (data and control connection) after N bytes of that transfer,
-as a server that crashes or a line that falls in the middle of a transfer would.
+as a server that crashes or a line that falls in the middle of a transfer would. With a line
+"na=K" only the K-th data transfer since the control file last changed its "geracao=" line is
+cut; each cut appends a line to the control file's name + ".cortes".
 """
 
 import argparse
@@ -44,10 +46,21 @@ class DTPComCorte(DTPHandler):
     """Data channel that can drop the session in the middle of a transfer."""
 
     controle = None
+    contagem = {"geracao": None, "n": 0}
 
     def __init__(self, sock, cmd_channel):
         super().__init__(sock, cmd_channel)
-        valor = ler_controle(self.controle).get("cortar")
+        valores = ler_controle(self.controle)
+        valor = valores.get("cortar")
+        na = valores.get("na")
+        if valor and na:
+            c = DTPComCorte.contagem
+            if c["geracao"] != valores.get("geracao"):
+                c["geracao"] = valores.get("geracao")
+                c["n"] = 0
+            c["n"] += 1
+            if c["n"] != int(na):
+                valor = None
         self.limite = int(valor) if valor else None
 
     def use_sendfile(self):
@@ -55,6 +68,11 @@ class DTPComCorte(DTPHandler):
         return self.limite is None and super().use_sendfile()
 
     def _derrubar(self):
+        try:
+            with open(self.controle + ".cortes", "a", encoding="utf-8") as f:
+                f.write("corte\n")
+        except OSError:
+            pass
         canal = self.cmd_channel
         self.close()
         canal.close()

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "common/ajustes.h"
 #include "support/pasta_temporaria.h"
 #include "transport/compactacao.h"
 
@@ -125,6 +126,53 @@ TEST(Zip, ArquivosRecusados) {
     p.escrever("n.zip", "isto nao e zip");
     EXPECT_FALSE(fDeszipar(p.arquivo("n.zip"), p.arquivo("alvo.MDB")));
     EXPECT_FALSE(fDeszipar(p.arquivo("falta.zip"), p.arquivo("alvo.MDB")));
+}
+
+// Archives from other systems: a member whose external attributes carry permission bits and no
+// file type, or nothing at all, is an ordinary file.
+TEST(Zip, MembroSemTipoUnixEArquivoComum) {
+    PastaTemporaria p;
+    for (const mode_t modo : {mode_t{0644}, mode_t{0}, mode_t{0100644}}) {
+        criarZip(p.arquivo("outro.zip"), {{"01-LOTE00000001.MDB", "dados", modo}});
+        EXPECT_TRUE(fDeszipar(p.arquivo("outro.zip"), p.arquivo("saida.MDB"))) << std::oct << modo;
+        EXPECT_EQ(p.ler("saida.MDB"), "dados");
+    }
+    for (const mode_t modo : {mode_t{S_IFDIR | 0755}, mode_t{S_IFIFO | 0644}, mode_t{S_IFLNK | 0644}}) {
+        criarZip(p.arquivo("outro.zip"), {{"01-LOTE00000001.MDB", "dados", modo}});
+        EXPECT_FALSE(fDeszipar(p.arquivo("outro.zip"), p.arquivo("recusado.MDB"))) << std::oct << modo;
+        EXPECT_FALSE(QFile::exists(p.arquivo("recusado.MDB")));
+    }
+}
+
+// A member bigger than the limit (a compression bomb) is refused while it streams: neither the
+// destination nor its temporary file is left, and the operator reads why.
+TEST(Zip, MembroAcimaDoLimiteERecusadoSemSerGravado) {
+    PastaTemporaria p;
+    Ajustes a = Ajustes::padrao();
+    a.tamanhoMaximoMb = 1;
+    definirAjustes(a);
+    const QByteArray zeros(3 * 1024 * 1024, '\0');
+    criarZip(p.arquivo("bomba.zip"), {{"01-LOTE00000001.MDB", zeros}});
+    EXPECT_LT(p.ler("bomba.zip").size(), 64 * 1024);
+    EXPECT_FALSE(fDeszipar(p.arquivo("bomba.zip"), p.arquivo("saida.MDB")));
+    EXPECT_FALSE(QFile::exists(p.arquivo("saida.MDB")));
+    EXPECT_FALSE(QFile::exists(p.arquivo("saida.MDB.parcial")));
+
+    // the same through the gzip format, which declares no trustworthy size
+    const QString grande = p.escrever("GRANDE", zeros);
+    a.tamanhoMaximoMb = 8;
+    definirAjustes(a);
+    ASSERT_TRUE(fCompactarTRV(grande, p.arquivo("GRANDE.TRV")));
+    a.tamanhoMaximoMb = 1;
+    definirAjustes(a);
+    EXPECT_FALSE(fDescompactarTRV(p.arquivo("GRANDE.TRV"), p.arquivo("saida")));
+    EXPECT_FALSE(QFile::exists(p.arquivo("saida")));
+    EXPECT_FALSE(QFile::exists(p.arquivo("saida.parcial")));
+
+    // just under the limit still passes
+    criarZip(p.arquivo("ok.zip"), {{"01-LOTE00000001.MDB", QByteArray(1024 * 1024, 'x')}});
+    EXPECT_TRUE(fDeszipar(p.arquivo("ok.zip"), p.arquivo("saida.MDB")));
+    definirAjustes(Ajustes::padrao());
 }
 
 TEST(Trv, GzipIdaEVoltaETruncado) {

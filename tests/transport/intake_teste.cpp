@@ -175,6 +175,29 @@ TEST(RespostasObsoletas, AResponseSurvivesWhileItsPackageIsListed) {
               QStringList{"05-ESTQ00000003.ZIP"});
 }
 
+TEST(PacotesPropriosObsoletos, KeepsOnlyWhatIsListedOrWaitsForItsResend) {
+    const QStringList listagem = {"05-LOTE00010000.ZIP", "05-LOTE00020000.TRV",
+                                  "0205-LOTE00030000DEFEITO.TXT", "0105-LOTE00040000.TXT"};
+    const QStringList locais = {
+        "05-LOTE00010000.MDB",  // listed as ZIP: kept for a re-send
+        "05-LOTE00010000.ZIP",  // a local archive is never needed again
+        "05-LOTE00020000.MDB",  // listed in the older format: kept
+        "05-LOTE00030000.MDB",  // a defect report names it: kept
+        "05-LOTE00040000.MDB",  // only a response left, the package is gone
+        "05-LOTE00050000.MDB",  // upload failed
+        "03-LOTE00060000.MDB",  // another unit's name: not ours to judge
+        "05-NOTA00070000.MDB",  // another family
+        "05-LOTE0008000.MDB",   // not a package name
+        "OnLine.mdb",
+    };
+    EXPECT_EQ(fPacotesPropriosObsoletos(locais, listagem, contexto(), "LOTE"),
+              (QStringList{"05-LOTE00010000.ZIP", "05-LOTE00040000.MDB", "05-LOTE00050000.MDB"}));
+    EXPECT_EQ(fPacotesPropriosObsoletos(locais, {}, contexto(), "NOTA"), QStringList{"05-NOTA00070000.MDB"});
+    // Stock files go at every clean start; other families keep their files.
+    EXPECT_TRUE(fPacotesPropriosObsoletos({"05-ESTQ00000001.MDB"}, {}, contexto(), "ESTQ").isEmpty());
+    EXPECT_TRUE(fPacotesPropriosObsoletos({"0503-TRAN000000777.MDB"}, {}, contexto(), "TRAN").isEmpty());
+}
+
 TEST(ProximoNumero, CounterFromOwnPackagesAndTheirResponses) {
     const QTime hora(10, 47, 9);
     const QStringList lotes = {

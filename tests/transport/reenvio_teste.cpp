@@ -213,12 +213,27 @@ TEST_F(ReenvioRede, TransferReportMarksTheNoteAgainAndBadNamesAreLeftAlone) {
     EXPECT_EQ(ocorrencias("### PENDÊNCIA DO SISTEMA. O arquivo " + forjado), 1);
     EXPECT_EQ(naTroca(), (QStringList{forjado, alheio}));
 
-    // A batch whose database the sender no longer keeps: the report goes, nothing is sent.
-    deixarNaTroca("0301-LOTE00000005DEFEITO.TXT");
+    // A reported batch this unit has no database for was not built here (a damaged or foreign
+    // file under its name): it leaves the server with the report, so it cannot hold back the
+    // unit's later packages; a genuine one beside it is re-sent.
+    for (const char* n : {"01-LOTE00000005.ZIP", "0301-LOTE00000005DEFEITO.TXT", "01-LOTE99990000.TRV",
+                          "0201-LOTE99990000DEFEITO.TXT", "01-LOTE00000006.ZIP"})
+        deixarNaTroca(n);
+    pCriarBanco(pastas().vPastaEnviados + "01-LOTE00000006.MDB");
+    deixarNaTroca("0301-LOTE00000006DEFEITO.TXT");
     moduloFTP().fListarArquivosFTP(true);
+    historico().limpar();
     pReenviarDefeituosos("LOTE");
-    EXPECT_EQ(ocorrencias("Reenviando o arquivo"), 0);
-    EXPECT_EQ(naTroca(), (QStringList{forjado, alheio}));
+    EXPECT_EQ(ocorrencias("Reenviando o arquivo 6..."), 1);
+    EXPECT_EQ(ocorrencias("Reenviando o arquivo"), 1);
+    for (const char* n : {"01-LOTE00000005.ZIP", "01-LOTE99990000.TRV"})
+        EXPECT_EQ(ocorrencias(QStringLiteral("### PENDÊNCIA DO SISTEMA. O arquivo ") + n +
+                              " foi recusado por defeito e não há o banco de dados dele nesta unidade"),
+                  1)
+            << n;
+    EXPECT_EQ(naTroca(), (QStringList{"01-LOTE00000006.ZIP", forjado, alheio}));
+    moduloFTP().fListarArquivosFTP(true);
+    EXPECT_GT(fProximoNumeroArquivo("LOTE"), 0);
 }
 
 TEST_F(ReenvioRede, IntakeFormsReadTheRunningUnit) {

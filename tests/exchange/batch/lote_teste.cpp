@@ -139,6 +139,30 @@ TEST_F(LoteRede, PacoteComDefeitoEhRecusadoReenviadoEImportado) {
     EXPECT_EQ(rede->arquivosTroca("0102-LOTE"), QStringList{resposta});
 }
 
+// A damaged file under store 02's name with the last counter: receivers refuse it, and 02, which
+// has no database for it, deletes it; then 02 numbers and sends its changes again.
+TEST_F(LoteRede, ArquivoEstranhoComONomeDaLojaNaoBloqueiaSeusPacotes) {
+    {
+        QFile f(rede->troca() + "/02-LOTE99990000.ZIP");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("isto nao e um pacote");
+    }
+    alterarEm02();
+    cicloOk(2);
+    EXPECT_TRUE(saidas.contains("Não há número livre")) << saidas.toStdString();
+    cicloOk(1);
+    EXPECT_TRUE(saidas.contains("Banco de dados com defeito!")) << saidas.toStdString();
+    cicloOk(2);
+    EXPECT_TRUE(saidas.contains("02-LOTE99990000.ZIP foi recusado por defeito")) << saidas.toStdString();
+    EXPECT_FALSE(rede->arquivosTroca().contains("02-LOTE99990000.ZIP"));
+    ASSERT_EQ(rede->arquivosTroca("02-LOTE").size(), 1) << saidas.toStdString();
+    for (int u : {1, 3}) {
+        cicloOk(u);
+        EXPECT_EQ(rede->valor(u, kPro.arg("DESCRICAO"), {"000001"}).toString(), "TÊNIS CORRIDA 40 AZUL")
+            << u << saidas.toStdString();
+    }
+}
+
 TEST_F(LoteRede, MesmoPacoteImportadoDuasVezesNaoMudaNada) {
     alterarEm02();
     cicloOk(2);
