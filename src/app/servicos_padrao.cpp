@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/registro_lote.h"
+#include "app/registro_notas.h"
 #include "app/servicos.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
@@ -174,6 +175,7 @@ ServicosMotor fServicosReais() {
 
 void pRegistrarFamilias() {
     pRegistrarLote();
+    pRegistrarNotas();
 }
 
 }  // namespace tarvo

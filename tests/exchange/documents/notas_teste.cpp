@@ -1,0 +1,98 @@
+// Notes and movements between three units in folder mode: the stores' days reach the matrix
+// (transfers and unlisted cash-flow types excepted), the stores' change marks are cleared after
+// the upload, the matrix never sends the family, and a package delivered twice doubles nothing.
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "common/datas.h"
+#include "exchange/batch/exclusoes_recebimento.h"
+#include "exchange/batch/transacao_pacote.h"
+#include "exchange/documents/notas_recebimento.h"
+#include "notas_rede.h"
+#include "store/config_online.h"
+
+namespace tarvo::teste {
+namespace {
+
+class NotasRede : public TesteRede {
+  protected:
+    void SetUp() override {
+        rede = std::make_unique<Rede>(raiz.caminho());
+        rede->configurar();
+        for (int u = 1; u <= 3; ++u) rede->codigos(u, kCodigosNotas);
+        proibido = QStringLiteral("(NOTAS E MOVIMENTAÇÕES). ###");
+    }
+
+    // The notes package the store last built, as kept in its Enviados folder, copied aside.
+    QString copiaDoPacote(int unidade) {
+        const QString filtro = QStringLiteral("%1-NOTA*.MDB").arg(unidade, 2, 10, QLatin1Char('0'));
+        const QStringList guardados =
+            QDir(rede->pasta(unidade) + "/Enviados").entryList({filtro}, QDir::Files, QDir::Name);
+        if (guardados.isEmpty()) return {};
+        const QString copia = raiz.arquivo(guardados.back());
+        QFile::remove(copia);
+        QFile::copy(rede->pasta(unidade) + "/Enviados/" + guardados.back(), copia);
+        return copia;
+    }
+
+    QStringList estadoMatriz() {
+        QStringList r;
+        for (const char* t : {"TABELA_NOTA1", "TABELA_NOTA2", "TABELA_FLUXO", "TABELA_MOV", "TABELA_CHEQUE"})
+            r << rede->linhas(1,
+                              QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4").arg(QLatin1String(t)));
+        return r;
+    }
+};
+
+TEST_F(NotasRede, DiasDasLojasChegamAMatrizUmaVez) {
+    for (int u : {2, 3}) registrarDiaDeVenda(*rede, u, Date());
+    cicloOk(2);
+    cicloOk(3);
+    EXPECT_EQ(rede->arquivosTroca("02-NOTA").size(), 1) << saidas.toStdString();
+    EXPECT_EQ(rede->arquivosTroca("03-NOTA").size(), 1);
+    // After the upload the store's marks of what travelled are cleared; the transfer keeps its own.
+    EXPECT_FALSE(
+        rede->valor(2, "SELECT DATA_INCLUSAO FROM TABELA_NOTA1 WHERE LINK = ?", {linkNota(2, 1)}).isValid());
+    EXPECT_TRUE(
+        rede->valor(2, "SELECT DATA_INCLUSAO FROM TABELA_NOTA1 WHERE LINK = ?", {linkNota(2, 3)}).isValid());
+    EXPECT_TRUE(
+        rede->valor(2, "SELECT DATA_INCLUSAO FROM TABELA_FLUXO WHERE CODIGO_FLUXO = ?", {codigoFluxo(2, 2)})
+            .isValid());
+
+    cicloOk(1);
+    for (int u : {2, 3}) verificarDiaNaMatriz(*rede, u, saidas);
+    // The matrix answered both and sends no notes of its own.
+    EXPECT_EQ(rede->arquivosTroca("0102-NOTA").size(), 1);
+    EXPECT_EQ(rede->arquivosTroca("0103-NOTA").size(), 1);
+    EXPECT_TRUE(rede->arquivosTroca("01-NOTA").isEmpty());
+    // Every count of the closed day matches: nothing is asked again.
+    EXPECT_TRUE(rede->arquivosTroca("02-RESSMOV").isEmpty()) << saidas.toStdString();
+    EXPECT_TRUE(rede->arquivosTroca("03-RESSMOV").isEmpty());
+
+    // The stores remove their answered packages; nothing is left to send.
+    cicloOk(2);
+    EXPECT_TRUE(rede->arquivosTroca("02-NOTA").isEmpty()) << saidas.toStdString();
+    EXPECT_TRUE(rede->arquivosTroca("0102-NOTA").isEmpty());
+}
+
+TEST_F(NotasRede, PacoteEntregueDuasVezesNaoDuplicaNada) {
+    registrarDiaDeVenda(*rede, 2, Date());
+    cicloOk(2);
+    const QString copia = copiaDoPacote(2);
+    ASSERT_FALSE(copia.isEmpty());
+    cicloOk(1);
+    const QStringList depois = estadoMatriz();
+    ASSERT_FALSE(depois.isEmpty());
+    entrarUnidade(rede->pasta(1));
+    pImportarEmTransacao(copia, [&] {
+        EXPECT_TRUE(fReceberEXCLUSOES(copia, true));
+        EXPECT_TRUE(fReceberNOTAS(copia));
+    });
+    pLiberarConfiguracoes();
+    EXPECT_EQ(estadoMatriz(), depois);
+}
+
+}  // namespace
+}  // namespace tarvo::teste
