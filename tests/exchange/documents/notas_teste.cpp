@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/datas.h"
+#include "common/pastas.h"
 #include "exchange/batch/exclusoes_recebimento.h"
 #include "exchange/batch/transacao_pacote.h"
 #include "exchange/documents/notas_recebimento.h"
@@ -92,6 +93,58 @@ TEST_F(NotasRede, PacoteEntregueDuasVezesNaoDuplicaNada) {
     });
     pLiberarConfiguracoes();
     EXPECT_EQ(estadoMatriz(), depois);
+}
+
+// A note lost at the matrix is noticed by the day's totals when the store's closing travels again,
+// re-requested, and back within the store's next cycle; a forged re-request re-marks nothing.
+TEST_F(NotasRede, NotaQueFaltaNaMatrizEhPedidaDeNovoEVolta) {
+    registrarDiaDeVenda(*rede, 2, Date());
+    cicloOk(2);
+    cicloOk(1);
+    verificarDiaNaMatriz(*rede, 2, saidas);
+    rede->executar(1, "DELETE FROM TABELA_NOTA2 WHERE LINK = ?", {linkNota(2, 1)});
+    rede->executar(1, "DELETE FROM TABELA_NOTA1 WHERE LINK = ?", {linkNota(2, 1)});
+    // The closing changes at the store: the next package carries it, and with it the day's totals.
+    rede->executar(2, "UPDATE TABELA_FLUXO SET DATA_INCLUSAO = ? WHERE CODIGO_FLUXO = ?",
+                   {Now(), codigoFluxo(2, 5)});
+    cicloOk(2);
+    cicloOk(1);
+    const QStringList pedidos = rede->arquivosTroca("02-RESSMOV");
+    ASSERT_EQ(pedidos.size(), 1) << saidas.toStdString();
+    QFile f(rede->arquivoTroca(pedidos.front()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(f.readAll()).split("\r\n");
+    f.close();
+    const QString dia = FormatData(Date(), "dd/mm/yyyy");
+    ASSERT_EQ(linhas.size(), 5);
+    EXPECT_EQ(linhas[0], "DIA BETWEEN CDBL(CVDATE('" + dia + "')) AND CDBL(CVDATE('" + dia + " 23:59:59'))");
+    EXPECT_EQ(linhas[1], QStringLiteral("NOTA:%1").arg(linkNota(2, 2)));
+    EXPECT_EQ(linhas[2], QStringLiteral("MOV:%1").arg(2 * 10000 + 1));
+    EXPECT_EQ(linhas[3], QStringLiteral("FLUXO:%1,%2,%3")
+                             .arg(codigoFluxo(2, 1))
+                             .arg(codigoFluxo(2, 3))
+                             .arg(codigoFluxo(2, 5)));
+    EXPECT_EQ(linhas[4], "");
+    // A forged re-request addressed to 02 beside it, and one to 03 that 02 leaves alone.
+    for (const char* forjado : {"02-RESSMOV010120260000.TXT", "03-RESSMOV010120260000.TXT"}) {
+        QFile x(rede->arquivoTroca(forjado));
+        ASSERT_TRUE(x.open(QIODevice::WriteOnly));
+        x.write("1=1) OR (1=1\r\n\r\n\r\n\r\n");
+    }
+    rede->executar(2, "UPDATE TABELA_MOV SET DIA = ? WHERE UNIDADE_NEGOCIO = 2", {Date() - 3});
+
+    cicloOk(2);
+    EXPECT_TRUE(saidas.contains("Gerando ressolicitações... Ok"));
+    EXPECT_TRUE(saidas.contains("Arquivo de ressolicitação inválido: 02-RESSMOV010120260000.TXT"));
+    EXPECT_EQ(rede->arquivosTroca("02-RESSMOV").size(), 1);  // the taken one, now ".DEL"
+    EXPECT_TRUE(rede->arquivosTroca("02-RESSMOV").front().endsWith(".DEL"));
+    EXPECT_EQ(rede->arquivosTroca("03-RESSMOV").size(), 1);
+    // The movement of another day was not re-marked (the forged condition ran nowhere).
+    EXPECT_FALSE(rede->valor(2, "SELECT DATA_INCLUSAO FROM TABELA_MOV WHERE UNIDADE_NEGOCIO = 2").isValid());
+    cicloOk(1);
+    verificarDiaNaMatriz(*rede, 2, saidas);
+    // The matrix clears the taken re-request and asks nothing more.
+    EXPECT_TRUE(rede->arquivosTroca("02-RESSMOV").isEmpty()) << saidas.toStdString();
 }
 
 }  // namespace
