@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "app/estatistica.h"
 #include "app/registro_lote.h"
 #include "app/registro_notas.h"
 #include "app/servicos.h"
@@ -112,6 +113,8 @@ ServicosMotor fServicosReais() {
     s.fVersaoTarvo = [] { return fVersaoTarvo(); };
     s.pGravaConfiguracoes = [] { configOnline().pGravaConfiguracoes(); };
     s.abrirBaseOnLine = [] { return fAbrirBaseOnLineDireto(); };
+    s.pGravarEstatistica = [](int vConexao, int vSituacao) { pGravarEstatistica(vConexao, vSituacao); };
+    s.pResponderEstatistica = [] { pResponderEstatistica(); };
     s.pCompactarRepararBanco = [] { pCompactarRepararBanco(fCaminhoBaseOnLine(), ajustes().senhaModulo); };
     s.pGravaUltimoCaderno = [](double dia) {
         configOnline().vUltimoCaderno = dia;
@@ -176,6 +179,7 @@ ServicosMotor fServicosReais() {
 void pRegistrarFamilias() {
     pRegistrarLote();
     pRegistrarNotas();
+    pLigarEstatisticas();
 }
 
 }  // namespace tarvo

@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ajustes.h"
 #include "common/datas.h"
 #include "common/pastas.h"
 #include "exchange/batch/exclusoes_recebimento.h"
 #include "exchange/batch/transacao_pacote.h"
 #include "exchange/documents/notas_recebimento.h"
 #include "notas_rede.h"
+#include "store/base_online.h"
 #include "store/config_online.h"
+#include "transport/intake.h"
 
 namespace tarvo::teste {
 namespace {
@@ -133,6 +136,19 @@ TEST_F(NotasRede, NotaQueFaltaNaMatrizEhPedidaDeNovoEVolta) {
     }
     rede->executar(2, "UPDATE TABELA_MOV SET DIA = ? WHERE UNIDADE_NEGOCIO = 2", {Date() - 3});
 
+    // The difference was counted on the day's statistics row of the matrix.
+    entrarUnidade(rede->pasta(1));
+    {
+        auto online = fAbrirBaseOnLineDireto();
+        EXPECT_EQ(
+            primeiroValor(*online, "SELECT SUM(EST_CAIXAERRADO) FROM TABELA_ESTATISTICA WHERE EST_DATA = ?",
+                          {Date()})
+                .toInt(),
+            1);
+        online->Close();
+    }
+    pLiberarConfiguracoes();
+
     cicloOk(2);
     EXPECT_TRUE(saidas.contains("Gerando ressolicitações... Ok"));
     EXPECT_TRUE(saidas.contains("Arquivo de ressolicitação inválido: 02-RESSMOV010120260000.TXT"));
@@ -145,6 +161,37 @@ TEST_F(NotasRede, NotaQueFaltaNaMatrizEhPedidaDeNovoEVolta) {
     verificarDiaNaMatriz(*rede, 2, saidas);
     // The matrix clears the taken re-request and asks nothing more.
     EXPECT_TRUE(rede->arquivosTroca("02-RESSMOV").isEmpty()) << saidas.toStdString();
+}
+
+// The operator's statistics request is answered once with the rows its condition selects; one
+// whose condition is not a plain comparison gets no answer.
+TEST_F(NotasRede, PedidoDeEstatisticaEhRespondidoComAsLinhasEscolhidas) {
+    auto pedir = [&](const char* nome, const char* condicao) {
+        QFile f(rede->arquivoTroca(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(condicao);
+        f.write("\r\n");
+    };
+    pedir("01-ESTATISTICA.TXT", "EST_DATA >= #01/01/2020# AND EST_CONEXAO <= 2");
+    pedir("01-ESTAX00000001.TXT", "1=1) OR (EST_DATA IN (SELECT CON_SENHA FROM TABELA_CONFIG)");
+    pedir("02-ESTATISTICA.TXT", "EST_CONEXAO = 1");
+    cicloOk(1);
+    cicloOk(1);
+    EXPECT_EQ(rede->arquivosTroca("01-ESTARES").size(), 1) << saidas.toStdString();
+    EXPECT_TRUE(rede->arquivosTroca("02-ESTARES").isEmpty());
+
+    entrarUnidade(rede->pasta(1));
+    const QString banco = raiz.arquivo("resposta.mdb");
+    // Unpacked as the operator would, outside the exchange (no listed size to check against).
+    const QString zip = raiz.arquivo("RESPOSTA-MANUAL.ZIP");
+    ASSERT_TRUE(QFile::copy(rede->arquivoTroca("01-ESTARESTICA.ZIP"), zip));
+    ASSERT_TRUE(fCompactarArquivo(false, zip, banco, false));
+    auto resposta = deskdb::Database::OpenDatabase(banco, false, false, ";pwd=" + ajustes().senhaModulo);
+    // Today's row of the connection in use: the first cycle's pass was counted before it answered.
+    EXPECT_EQ(primeiroValor(*resposta, "SELECT COUNT(*) FROM TABELA_ESTATISTICA").toInt(), 1);
+    EXPECT_EQ(primeiroValor(*resposta, "SELECT EST_CERTOS FROM TABELA_ESTATISTICA").toInt(), 1);
+    resposta->Close();
+    pLiberarConfiguracoes();
 }
 
 }  // namespace
