@@ -33,23 +33,40 @@ struct Regra {
     const char* codigo;  // "" = no switch
     const char* naoCopiados;
     std::vector<const char*> chave;
-    bool exigeTabela;  // considered only when the ERP has the table
+    bool exigeTabela;    // considered only when the ERP has the table
+    const char* indice;  // the ERP's index over the key (desktop database)
 };
 
 const std::vector<Regra>& regras() {
     static const std::vector<Regra> r{
-        {"TABELA_CHEQUE", "02050400", ",DATA_INCLUSAO,CONTADOR,", {"CODIGO"}, false},
-        {"TABELA_FLUXO", "02050300", ",DATA_INCLUSAO,CODIGO,", {"CODIGO_FLUXO"}, false},
+        {"TABELA_CHEQUE", "02050400", ",DATA_INCLUSAO,CONTADOR,", {"CODIGO"}, false, "ID_CHEQUE"},
+        {"TABELA_FLUXO", "02050300", ",DATA_INCLUSAO,CODIGO,", {"CODIGO_FLUXO"}, false, "ID_FLUXO"},
         {"TABELA_FLUXO_BANCARIO",
          "02050500",
          ",DATA_INCLUSAO,",
          {"CODIGO_MOV_BANCARIA", "CODIGO_FLUXO"},
-         true},
-        {"TABELA_MOV", "02050200", ",DATA_INCLUSAO,CONTADOR,", {"CODIGO_CONTADOR"}, false},
-        {"TABELA_MOV_BANCARIA", "02050500", ",DATA_INCLUSAO,CODIGO,", {"CODIGO_MOV_BANCARIA"}, true},
-        {"TABELA_NOTA1", "02050100", ",DATA_INCLUSAO,NUMEROOS,", {"LINK"}, false},
-        {"TABELA_REDUCAOZ", "", ",DATA_INCLUSAO,IDREDUCAO,", {"NUMSERIE", "NUMECF", "DATAMOVIMENTO"}, true},
-        {"TABELA_USO_SENHA", "02050600", ",DATA_INCLUSAO,CONTADOR,", {"CODIGO_CONTADOR"}, true},
+         true,
+         "ID_FLUXO_BANCARIO"},
+        {"TABELA_MOV", "02050200", ",DATA_INCLUSAO,CONTADOR,", {"CODIGO_CONTADOR"}, false, "ID_MOV"},
+        {"TABELA_MOV_BANCARIA",
+         "02050500",
+         ",DATA_INCLUSAO,CODIGO,",
+         {"CODIGO_MOV_BANCARIA"},
+         true,
+         "ID_MOV_BANCARIA"},
+        {"TABELA_NOTA1", "02050100", ",DATA_INCLUSAO,NUMEROOS,", {"LINK"}, false, "LINK"},
+        {"TABELA_REDUCAOZ",
+         "",
+         ",DATA_INCLUSAO,IDREDUCAO,",
+         {"NUMSERIE", "NUMECF", "DATAMOVIMENTO"},
+         true,
+         "ID_REDUCAODATA"},
+        {"TABELA_USO_SENHA",
+         "02050600",
+         ",DATA_INCLUSAO,CONTADOR,",
+         {"CODIGO_CONTADOR"},
+         true,
+         "ID_USO_SENHA"},
     };
     return r;
 }
@@ -199,6 +216,16 @@ class ImportadorNotas {
         std::vector<int> iChave;
         int iData = -2;
         long contados = 0;
+        deskdb::Recordset* indexada = nullptr;
+        if (!servidor_) {
+            try {
+                deskdb::Recordset& t = tabelaErp(tabela_);
+                t.setIndex(QLatin1String(r.indice));
+                indexada = &t;
+            } catch (const DbError&) {
+                // An ERP without the index: every record is found by its key condition.
+            }
+        }
         while (l.proximo()) {
             deskdb::Recordset& p = l.atual();
             if (iData == -2) {
@@ -236,8 +263,16 @@ class ImportadorNotas {
             }
             // A record without any key (the all-null item row of an itemless note) is not merged.
             if (chaveVazia) continue;
-            const QString onde = condicao.join(QStringLiteral(" AND "));
             const QVariant dataR = iData >= 0 ? p.Fields(iData).Value() : QVariant();
+            // On a desktop database the key's index finds the record (a key with a null part is
+            // looked up by its condition instead).
+            if (indexada && valores.size() == static_cast<qsizetype>(r.chave.size())) {
+                mesclarPorIndice(p, *indexada, valores, dataR, naoCopiados, plano);
+                if (notas) depoisDaNota(p);
+                pulso(contados);
+                continue;
+            }
+            const QString onde = condicao.join(QStringLiteral(" AND "));
             auto e = erp_->CONSULTA_Carregar("SELECT * FROM " + tabela_ + " WHERE " + onde, valores,
                                              !servidor_, true, 270);
             if (servidor_) {
@@ -263,6 +298,22 @@ class ImportadorNotas {
             if (notas) depoisDaNota(p);
             pulso(contados);
         }
+    }
+
+    void mesclarPorIndice(deskdb::Recordset& p, deskdb::Recordset& t, const deskdb::Parametros& chave,
+                          const QVariant& dataR, const QString& naoCopiados,
+                          std::unique_ptr<PlanoCopia>& plano) {
+        if (!plano) plano = std::make_unique<PlanoCopia>(p, t);
+        t.Seek(QStringLiteral("="), chave);
+        if (t.NoMatch()) {
+            t.AddNew();
+        } else if (sobrescrever(t, dataR)) {
+            t.Edit();
+        } else {
+            return;
+        }
+        if (!plano->copiar(p, t, naoCopiados, QString())) copiaFalhou(t);
+        t.Update();
     }
 
     [[noreturn]] void copiaFalhou(deskdb::Recordset& e) {
