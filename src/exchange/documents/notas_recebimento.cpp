@@ -192,6 +192,14 @@ class ImportadorNotas {
     // Phase 2: the tables in the package's (alphabetical) order.
     void mesclar() {
         itensNoPacote_ = pacote_->ExisteTabela(QStringLiteral("TABELA_NOTA2"));
+        // The package's tables come without indexes; the items are read note by note.
+        if (itensNoPacote_) {
+            try {
+                pacote_->Execute(QStringLiteral("CREATE INDEX ID_ITENS_NOTA ON TABELA_NOTA2 (LINK)"));
+            } catch (const DbError&) {
+                // Already there (the same package received again): it serves as it is.
+            }
+        }
         for (const QString& t : pacote_->TableNames()) {
             const Regra* r = regraDe(t);
             if (!r) continue;
