@@ -6,6 +6,7 @@
 #include "db/deskdb.h"
 #include "db/servidor_pg.h"
 #include "exchange/batch/estado_lote.h"
+#include "exchange/documents/notas_estado.h"
 #include "exchange/documents/transferencias_estado.h"
 #include "store/estado_loja.h"
 #include "transport/estado_transporte.h"
@@ -36,6 +37,7 @@ void reiniciarEstadoProcesso() {
     reiniciarEstadoAplicacao();
     reiniciarEstadoLote();
     reiniciarEstadoTransferencias();
+    reiniciarEstadoNotas();
     reiniciarEstadoTransporte();
     reiniciarEstadoLoja();
     // Both database engines forget their shared connections (callers' handles stay open).

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 
+#include "app/estatistica.h"
 #include "app/manutencao.h"
 #include "app/motor.h"
 #include "app/registro_estoque.h"
 #include "app/registro_lote.h"
+#include "app/registro_notas.h"
 #include "app/registro_pedidos.h"
 #include "app/registro_transferencias.h"
 #include "app/servicos.h"
@@ -123,6 +125,8 @@ ServicosMotor fServicosReais() {
     s.fVersaoTarvo = [] { return fVersaoTarvo(); };
     s.pGravaConfiguracoes = [] { configOnline().pGravaConfiguracoes(); };
     s.abrirBaseOnLine = [] { return fAbrirBaseOnLineDireto(); };
+    s.pGravarEstatistica = [](int vConexao, int vSituacao) { pGravarEstatistica(vConexao, vSituacao); };
+    s.pResponderEstatistica = [] { pResponderEstatistica(); };
     s.pCompactarRepararBanco = [] { pCompactarRepararBanco(fCaminhoBaseOnLine(), ajustes().senhaModulo); };
     s.pGravaUltimoCaderno = [](double dia) {
         configOnline().vUltimoCaderno = dia;
@@ -196,6 +200,8 @@ void pRegistrarFamilias() {
     pRegistrarEstoque();
     pRegistrarPedidos();
     pRegistrarTransferencias();
+    pRegistrarNotas();
+    pLigarEstatisticas();
 }
 
 }  // namespace tarvo
