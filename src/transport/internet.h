@@ -32,7 +32,7 @@ int fAjusteHorarioVerao(const QString& vUF, double vData);
 bool fServidorAcessivel();
 // Nothing is cached between requests here (every request asks for a fresh copy), so there is no
 // cached entry to remove; kept so the callers read as their steps.
-void pExcluirArquivosTemporarios(const QString& vEspecificacao);
+void pExcluirArquivosTemporarios(const QString& vPadraoNome);
 
 // Source 1 (time service) or 2 (Brasília page) with a wait (the cycle's seam).
 double fDataHoraInternet(int vFonte, int vTempoEspera);

@@ -23,7 +23,7 @@ namespace tarvo {
 
 namespace {
 
-// Executables of the program folder (the spec's "TarvoOn.exe", "TarvoOn_Novo.exe", ...).
+// Executables of the program folder ("TarvoOn.exe", "TarvoOn_Novo.exe", ... on the publisher's side).
 const QString kPrincipal = QStringLiteral("tarvoon");
 const QString kPrincipalNovo = QStringLiteral("tarvoon_novo");
 const QString kBackup = QStringLiteral("tarvoon.bak");
