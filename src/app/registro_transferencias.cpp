@@ -6,6 +6,8 @@
 #include "exchange/documents/solicitacoes.h"
 #include "exchange/documents/tnfe.h"
 #include "exchange/documents/transferencias_envio.h"
+#include "exchange/documents/transferencias_estado.h"
+#include "exchange/documents/transferencias_estoque.h"
 #include "exchange/documents/transferencias_fluxo.h"
 #include "transport/nomes_pacote.h"
 
@@ -68,6 +70,8 @@ void pRegistrarTransferencias() {
     g.construirLista = [](const ContextoPacote&) { return fEnviarTRANSFERENCIAS(motor().vDataReferencia); };
     g.aposEnvioLista = &fRegistrarTransferenciaEnviada;
     g.enviarExtra = [](const ContextoPacote&) { return fEnviarRespostasTransferencias(); };
+    // A deletion notice for a transfer already in stock takes the goods out again.
+    estadoTransferencias().fEstornarTransferencia = &fEstornarTransferencia;
 
     GanchosFamilia& n = ganchosFamilia(Familia::TransferenciasNfe);
     n.deletarPacote = &fDeletarTransferenciaNfe;

@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide state of the documents room, with one reset.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
@@ -11,6 +13,14 @@ struct EstadoTransferencias {
     // (fEstornarTransferencia of the receipt into stock). Until the receipt is installed there is
     // nothing to reverse with: the notice then stays unanswered and is tried again every cycle.
     std::function<bool(std::int64_t vLink)> fEstornarTransferencia;
+    // The conference of the goods of a pending note (the conference window): "T" and the
+    // differences the user confirmed, "F" otherwise. Unset (no windows): nobody can count, "F".
+    std::function<QString(std::int64_t vLink)> fAbrirConferencia;
+    // The progress bar of the transfers window during a receipt (value, maximum).
+    std::function<void(int vValor, int vMaximo)> pProgresso;
+    bool vMostrarProgresso = false;
+    int vProgressoValor = 0;
+    int vProgressoMaximo = 1;
 };
 
 EstadoTransferencias& estadoTransferencias();

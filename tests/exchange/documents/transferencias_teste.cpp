@@ -8,9 +8,11 @@
 #include "common/datas.h"
 #include "exchange/documents/pendentes_codigos.h"
 #include "exchange/documents/transferencias_estado.h"
+#include "exchange/documents/transferencias_estoque.h"
 #include "exchange/documents/transferencias_recebimento.h"
 #include "store/atualizacoes.h"
 #include "store/base_online.h"
+#include "store/permissoes.h"
 #include "transport/compactacao.h"
 #include "transport/nomes_pacote.h"
 
@@ -213,7 +215,9 @@ TEST_F(TransferenciasTeste, AvisoDeTransferenciaJaRecebidaEsperaOEstorno) {
     executarErp(2, "UPDATE TABELA_NOTA1 SET SITUACAO = -1, DATA_INCLUSAO = ? WHERE LINK = 79", {Now()});
     ASSERT_EQ(ciclo(2), 0);
 
-    // Nothing can reverse the stock entry: the notice stays unanswered for a later cycle.
+    // The stock entry cannot be reversed now (the ERP busy): the notice stays unanswered for a
+    // later cycle.
+    estadoTransferencias().fEstornarTransferencia = [](std::int64_t) { return false; };
     EXPECT_EQ(ciclo(3), 0);
     EXPECT_EQ(vezes("Erro ao remover exclusão de transferência"), 1) << qPrintable(texto_);
     EXPECT_FALSE(fExisteArquivo(rede_.arquivoTroca("030203-TRAN000000079.DEL")));
@@ -355,6 +359,34 @@ TEST_F(TransferenciasTeste, MesmoPacoteDuasVezesNaoDuplicaNada) {
     EXPECT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA2").toInt(), 3);
     EXPECT_EQ(valorModulo(3, "SELECT ITEM FROM TABELA_NOTA2 WHERE TIPO = 35").toInt(), 1005);
     EXPECT_EQ(valorErp(3, "SELECT COUNT(*) FROM TABELA_PRO"), produtos);
+}
+
+TEST_F(TransferenciasTeste, RecebimentoNoEstoqueRespondeEFechaOPacoteDaOrigem) {
+    criarTransferencia(2, 3, 86, 510);
+    ASSERT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    ASSERT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    ASSERT_EQ(valorModulo(3, "SELECT COUNT(*) FROM TABELA_NOTA1 WHERE LINK = 86").toInt(), 1);
+    const double antes = valorErp(3, "SELECT QT_ESTOQUE FROM TABELA_PRO WHERE CODIGO = '000001'").toDouble();
+
+    usar(3);
+    vFuncionario() = kFuncionarioTodosDireitos;
+    ASSERT_TRUE(fReceberTransferenciasEstoque({86}, false)) << qPrintable(historico().texto());
+    EXPECT_DOUBLE_EQ(valorErp(3, "SELECT QT_ESTOQUE FROM TABELA_PRO WHERE CODIGO = '000001'").toDouble(),
+                     antes + 2);
+    EXPECT_EQ(valorErp(3, "SELECT COUNT(*) FROM TABELA_MOV WHERE TIPO = 19").toInt(), 2);
+
+    // The answer travels at 03's next cycle; the matrix keeps its copy and answers too; then 02
+    // deletes its package and registers the answer.
+    EXPECT_EQ(ciclo(3), 0) << qPrintable(texto_);
+    EXPECT_TRUE(fExisteArquivo(rede_.arquivoTroca("030203-TRAN000000086.TXT")));
+    EXPECT_EQ(ciclo(1), 0) << qPrintable(texto_);
+    EXPECT_EQ(ciclo(2), 0) << qPrintable(texto_);
+    EXPECT_TRUE(troca().filter("TRAN000000086").isEmpty()) << qPrintable(troca().join(' '));
+    EXPECT_GT(
+        valorModulo(2, "SELECT TRA_DATARECEBIDO FROM TABELA_TRANSF_ENVIADAS WHERE TRA_LINK = 86").toDouble(),
+        0);
+    EXPECT_EQ(valorModulo(2, "SELECT TRA_ERRO FROM TABELA_TRANSF_ENVIADAS WHERE TRA_LINK = 86").toString(),
+              " ");
 }
 
 }  // namespace
