@@ -11,12 +11,17 @@
 #include "app/servicos.h"
 #include "common/ajustes.h"
 #include "common/pastas.h"
+#include "common/principal.h"
 #include "common/traducao.h"
+#include "exchange/documents/janela_transferencias.h"
+#include "exchange/documents/transferencias_estado.h"
 #include "store/atualizacoes.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
 #include "store/transmissoes.h"
+#include "ui/janela_principal.h"
 #include "ui/janelas.h"
+#include "ui/menu_transferencias.h"
 #include "ui/telas.h"
 
 namespace tarvo {
@@ -70,6 +75,7 @@ AcoesJanelas fAcoesDoMotor() {
     a.configuracoes = [] { pAbrirConfiguracoesComSenha(&finalizarUmaVez); };
     a.logs = [] { pAbrirLogs(); };
     a.logsPedidos = [] { pAbrirLogsPedidos(); };
+    a.transferencias = [] { pAbrirTransferencias(); };
     a.liberarConfiguracoes = [] { pLiberarConfiguracoes(); };
     a.atualizarVersaoTarvo = [] {
         motor().vVersaoTarvoAtual = semFalhar([] { return fVersaoTarvo(); }, QString());
@@ -83,6 +89,11 @@ AcoesJanelas fAcoesDoMotor() {
         // The ERP refused its password during the upgrade: the operator points to the right file.
         definirAbrirConfiguracao([] { pAbrirConfiguracoes(&finalizarUmaVez); });
         pRegistrarFamilias();
+        // The transfers sub-menu lives in the main window; the engine rebuilds it after each cycle.
+        if (auto* janela = dynamic_cast<Principal*>(&principal())) {
+            pInstalarJanelasTransferencias(janela->mnuTransferencias());
+            servicos().pMontarMenuTransferencias = estadoTransferencias().pMontarMenuTransferencias;
+        }
         OpcoesInicio opcoes;
         opcoes.comJanelas = true;
         const Inicio inicio = fIniciarPrograma(opcoes);

@@ -16,6 +16,11 @@ struct EstadoTransferencias {
     // The conference of the goods of a pending note (the conference window): "T" and the
     // differences the user confirmed, "F" otherwise. Unset (no windows): nobody can count, "F".
     std::function<QString(std::int64_t vLink)> fAbrirConferencia;
+    // The employee password prompt ("RECEBER" or "EXCLUIR"): the employee identified, 0 or less
+    // when none. Unset (no windows): nobody.
+    std::function<int(const QString& vOperacao)> fPedirFuncionario;
+    // Rebuilds the transfers sub-menu of the main window after a window changed the pending store.
+    std::function<void()> pMontarMenuTransferencias;
     // The progress bar of the transfers window during a receipt (value, maximum).
     std::function<void(int vValor, int vMaximo)> pProgresso;
     bool vMostrarProgresso = false;

@@ -738,4 +738,84 @@ void pValoresProduto(std::int64_t vLink, Camada_BaseDados& vBase, std::vector<Co
     }
 }
 
+// ---- actions of the windows ----
+
+int fPedirFuncionarioTransferencia(const QString& vOperacao) {
+    const auto& pedir = estadoTransferencias().fPedirFuncionario;
+    return pedir ? pedir(vOperacao) : 0;
+}
+
+void pReceberTransferencias(const LinksTransferencia& vLinks, bool vMostrarProgresso,
+                            const QString& vPerguntaRepetir) {
+    if (vLinks.empty() || fPedirFuncionarioTransferencia(QStringLiteral("RECEBER")) <= 0) return;
+    // A note already in the ERP is only settled: receiving it again would count its goods twice.
+    LinksTransferencia noTarvo, paraReceber;
+    for (const std::int64_t l : vLinks) (fTransferenciaNoTarvo(l) ? noTarvo : paraReceber).push_back(l);
+    if (!noTarvo.empty()) {
+        QString numeros;
+        fBaixarTransferenciasRecebidas(noTarvo, numeros);
+        if (!numeros.isEmpty())
+            prompt().mensagem(
+                "As transferências nº (" + numeros +
+                    ") não foram recebidas pois esta operação já havia sido realizada anteriormente!",
+                Botoes::Ok, Icone::Informacao);
+    }
+    while (!paraReceber.empty() && !fReceberTransferenciasEstoque(paraReceber, vMostrarProgresso)) {
+        if (prompt().mensagem(vPerguntaRepetir, Botoes::SimNao, Icone::Pergunta) != Resposta::Sim) {
+            estadoTransferencias().vProgressoValor = 0;
+            mostrarProgresso();
+            break;
+        }
+    }
+}
+
+void pCancelarTransferencias(const LinksTransferencia& vLinks, const QString& vPerguntaRepetir) {
+    if (vLinks.empty() || fPedirFuncionarioTransferencia(QStringLiteral("EXCLUIR")) <= 0) return;
+    while (!fCancelarRecebimento(vLinks) &&
+           prompt().mensagem(vPerguntaRepetir, Botoes::SimNao, Icone::Pergunta) == Resposta::Sim) {
+    }
+}
+
+bool fReenviarTransferencias(const LinksTransferencia& vTodas, const LinksTransferencia& vAtivas) {
+    if (vTodas.empty()) return true;
+    auto erp = fAbrirBaseTarvo();
+    deskdb::Parametros p{QDateTime(dataDeSerial(Date()), QTime(0, 0))};
+    const QString onde = emLinks(QStringLiteral("LINK"), vTodas, p);
+    // The layer reports a refusal to the user itself.
+    erp->COMANDO_Executar("UPDATE TABELA_NOTA1 SET DATA_INCLUSAO = ?  WHERE " + onde, p, false, false, true,
+                          15);
+    const bool ok = erp->ErroNumero == 0;
+    erp->BASE_Fechar();
+    if (!ok) return false;
+    if (!vAtivas.empty()) {
+        deskdb::Parametros q;
+        const QString ativas = emLinks(QStringLiteral("TRA_LINK"), vAtivas, q);
+        configOnline().fExecutaSQL("UPDATE TABELA_TRANSF_ENVIADAS SET TRA_DATARECEBIDO=NULL WHERE " + ativas,
+                                   q);
+    }
+    return true;
+}
+
+std::vector<NotaPendente> fNotasPendentes() {
+    auto modulo = fAbrirBaseOnLineDireto();
+    auto rs = modulo->OpenRecordset(
+        QStringLiteral(
+            "SELECT TABELA_NOTA1.NUMERO, TABELA_NOTA1.DIA, TABELA_NOTA1.LINK, TABELA_NOTA1.UNIDADE_NEGOCIO "
+            "FROM TABELA_NOTA1 GROUP BY TABELA_NOTA1.NUMERO, TABELA_NOTA1.DIA, TABELA_NOTA1.LINK, "
+            "TABELA_NOTA1.UNIDADE_NEGOCIO ORDER BY TABELA_NOTA1.NUMERO DESC"),
+        deskdb::TipoRecordset::Snapshot);
+    std::vector<NotaPendente> notas;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        NotaPendente n;
+        n.numero = rs->Fields(0).Value().toLongLong();
+        n.dia = numero(rs->Fields(1).Value());
+        n.link = rs->Fields(2).Value().toLongLong();
+        n.unidade = rs->Fields(3).Value().toInt();
+        notas.push_back(n);
+    }
+    rs->Close();
+    modulo->Close();
+    return notas;
+}
+
 }  // namespace tarvo

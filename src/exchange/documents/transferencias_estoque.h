@@ -79,4 +79,31 @@ void pValoresICMSST(std::int64_t vLink, Camada_BaseDados& vBase, deskdb::Databas
 // UPDATE statements added to vComandos.
 void pValoresProduto(std::int64_t vLink, Camada_BaseDados& vBase, std::vector<ComandoPendente>& vComandos);
 
+// ---- the actions of the transfers window, the item listing and the transfers menu ----
+
+// The employee prompt of the windows (0 or less: nobody identified).
+int fPedirFuncionarioTransferencia(const QString& vOperacao);
+// Receives the chosen pending notes after the employee prompt: those already in the ERP are
+// settled (their numbers told in a message), the others received into stock, tried again while
+// the receipt fails and the user answers Yes to vPerguntaRepetir.
+void pReceberTransferencias(const LinksTransferencia& vLinks, bool vMostrarProgresso,
+                            const QString& vPerguntaRepetir);
+// Cancels the receipt of the chosen pending notes after the employee prompt, tried again while it
+// fails and the user answers Yes to vPerguntaRepetir.
+void pCancelarTransferencias(const LinksTransferencia& vLinks, const QString& vPerguntaRepetir);
+// Marks sent notes (vTodas) changed today so the next cycle sends them again; the register rows
+// of vAtivas (not deleted) wait for a new answer. False when the ERP refused the change (the
+// layer told the user).
+bool fReenviarTransferencias(const LinksTransferencia& vTodas, const LinksTransferencia& vAtivas);
+
+// A pending note as the transfers menu lists it.
+struct NotaPendente {
+    std::int64_t link = 0;
+    qlonglong numero = 0;
+    double dia = 0;
+    int unidade = 0;
+};
+// The pending notes, the most recent number first. Errors reach the caller (DbError).
+std::vector<NotaPendente> fNotasPendentes();
+
 }  // namespace tarvo
