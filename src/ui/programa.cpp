@@ -70,6 +70,9 @@ AcoesJanelas fAcoesDoMotor() {
     a.configuracoes = [] { pAbrirConfiguracoesComSenha(&finalizarUmaVez); };
     a.logs = [] { pAbrirLogs(); };
     a.logsPedidos = [] { pAbrirLogsPedidos(); };
+    a.carregamentoInicial = [] { pAbrirCarregamentoInicialComSenha(); };
+    a.enviarManualmente = [] { pAbrirManualEnviar(); };
+    a.receberManualmente = [] { pAbrirManualReceber(); };
     a.liberarConfiguracoes = [] { pLiberarConfiguracoes(); };
     a.atualizarVersaoTarvo = [] {
         motor().vVersaoTarvoAtual = semFalhar([] { return fVersaoTarvo(); }, QString());
