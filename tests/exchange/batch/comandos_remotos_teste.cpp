@@ -81,9 +81,10 @@ TEST_F(ComandosRede, AMatrizRespondeAConsultaEUmaConsultaQueEscreveNaoMudaNada) 
     // Initial-load requests: a signed one is taken (and deleted); an unsigned one is a unit's
     // confirmation of its load, which the matrix neither takes nor deletes nor reports.
     deixarAssinado("03-CARREGAMENTOINICIAL.TXT", "");
-    deixar("02-CARREGAMENTOINICIAL.TXT", "");
     cicloOk(2);  // a store never answers queries
     EXPECT_FALSE(naTroca("LOJA7-SQL012.ZIP"));
+    // Left after 02's pass: 02 itself removes its confirmation once no load of it is listed.
+    deixar("02-CARREGAMENTOINICIAL.TXT", "");
     cicloOk(1);
 
     ASSERT_TRUE(naTroca("LOJA7-SQL012.ZIP")) << saidas.toStdString();
