@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/comandos_troca.h"
 #include "app/instalacao.h"
 #include "app/servico.h"
 #include "common/ajustes.h"
@@ -91,6 +92,10 @@ int fExecutarComando(const LinhaComando& lc, int argc, char** argv) {
         case LinhaComando::Modo::Codigo:
         case LinhaComando::Modo::Mostrar:
             return fExecutarInstalacao(lc);
+        case LinhaComando::Modo::CargaInicial:
+        case LinhaComando::Modo::EnviarManual:
+        case LinhaComando::Modo::ReceberManual:
+            return fExecutarTrocaLinhaComando(lc);
         default:
             return falhar("este comando ainda não está disponível nesta versão");
     }

@@ -13,10 +13,19 @@ struct Opcao {
 };
 
 constexpr Opcao kOpcoes[] = {
-    {"--headless", Modo::SemJanelas, 0}, {"--once", Modo::UmCiclo, 0},      {"--init", Modo::Iniciar, 0},
-    {"--set", Modo::Definir, -1},        {"--unit", Modo::Unidade, -1},     {"--code", Modo::Codigo, -1},
-    {"--show", Modo::Mostrar, 0},        {"--link-erp", Modo::LigarErp, 2}, {"--help", Modo::Ajuda, 0},
+    {"--headless", Modo::SemJanelas, 0},
+    {"--once", Modo::UmCiclo, 0},
+    {"--init", Modo::Iniciar, 0},
+    {"--set", Modo::Definir, -1},
+    {"--unit", Modo::Unidade, -1},
+    {"--code", Modo::Codigo, -1},
+    {"--show", Modo::Mostrar, 0},
+    {"--link-erp", Modo::LigarErp, 2},
+    {"--help", Modo::Ajuda, 0},
     {"--version", Modo::Versao, 0},
+    {"--carga-inicial", Modo::CargaInicial, 1},
+    {"--enviar-manual", Modo::EnviarManual, 1},
+    {"--receber-manual", Modo::ReceberManual, 1},
 };
 
 bool pareNomeValor(const QString& a) {
@@ -105,6 +114,17 @@ QString fTextoAjuda() {
         "  tarvoon [--dir PASTA] --show                 mostra o relatório da configuração (senhas ocultas)\n"
         "  tarvoon --link-erp ARQUIVO CONEXAO           cria um arquivo do ERP ligado a um servidor de "
         "banco\n"
+        "  tarvoon [--dir PASTA] --carga-inicial UNIDADE\n"
+        "                                               na concentradora: pede o Carregamento Inicial da\n"
+        "                                               unidade; o programa que executa os ciclos (bandeja\n"
+        "                                               ou --headless) o envia no próximo ciclo, e o pedido\n"
+        "                                               fica em PASTA/NN-CARREGAMENTOINICIAL.PED até lá\n"
+        "  tarvoon [--dir PASTA] --enviar-manual DESTINO\n"
+        "                                               envio manual: NN-ESTQ_MANUAL.ZIP (01010000) e\n"
+        "                                               LOTE_MANUAL.ZIP (01020000) na pasta DESTINO\n"
+        "  tarvoon [--dir PASTA] --receber-manual ORIGEM\n"
+        "                                               recebimento manual: importa e remove os arquivos da\n"
+        "                                               pasta ORIGEM (ou o pacote -LOTE indicado)\n"
         "  tarvoon --version                            a versão do programa (MAJOR.MINOR.BUILD)\n"
         "  tarvoon --help                               esta ajuda\n"
         "\n"

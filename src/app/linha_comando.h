@@ -19,12 +19,16 @@ struct LinhaComando {
         Codigo,
         Mostrar,
         LigarErp,
+        CargaInicial,
+        EnviarManual,
+        ReceberManual,
         Ajuda,
         Versao
     };
     Modo modo = Modo::Janelas;
     QString pasta;           // --dir; "" = folder of the executable
-    QStringList argumentos;  // NAME=VALUE pairs of --set/--unit/--code, FILE CONNECT of --link-erp
+    QStringList argumentos;  // NAME=VALUE pairs of --set/--unit/--code, FILE CONNECT of --link-erp,
+                             // UNIT of --carga-inicial, FOLDER of --enviar-manual/--receber-manual
 };
 
 // Parses the arguments after the program name. On error returns nullopt and fills erro.

@@ -59,23 +59,11 @@ bool conexaoDoCaderno(const ContextoPacote& ctx) {
     return ctx.vEstConexao == 1 || ctx.vOffLine;
 }
 
-// Whether the ERP database has a table (and, when given, a column of it); False when it cannot be
-// read (the step is then skipped, as for a database without the table).
-bool erpTem(const QString& tabela, const QString& campo = QString()) {
-    try {
-        auto erp = fAbrirBaseTarvo();
-        const bool tem = campo.isEmpty() ? erp->Existe_Tabela(tabela) : erp->Existe_Campo(tabela, campo);
-        erp->BASE_Fechar();
-        return tem;
-    } catch (const DbError&) {
-        return false;
-    }
-}
 bool creditosComData(const ContextoPacote&) {
-    return erpTem(QStringLiteral("TABELA_CREDITOS"), QStringLiteral("DATA_ATUALIZADO"));
+    return fErpTemCreditosComData();
 }
 bool temUsoCupons(const ContextoPacote&) {
-    return erpTem(QStringLiteral("TABELA_USO_CUPONS"));
+    return fErpTemUsoCupons();
 }
 
 bool limparMarcas(const ContextoPacote& ctx) {

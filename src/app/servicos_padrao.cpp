@@ -14,7 +14,9 @@
 #include "app/servicos.h"
 #include "app/troca_configuracao.h"
 #include "common/ajustes.h"
+#include "common/historico.h"
 #include "common/pastas.h"
+#include "exchange/batch/carga_inicial.h"
 #include "exchange/batch/comandos_remotos.h"
 #include "exchange/documents/pendentes_codigos.h"
 #include "store/atualizacoes.h"
@@ -180,6 +182,16 @@ ServicosMotor fServicosReais() {
     s.fPacoteComDefeito = [](const QString& a) { return fPacoteComDefeito(a, true); };
     s.pReiniciarBaseTarvo = [] { configTarvo().pInicializar(); };
     s.pComandoRemoto = [](const QString& t) { pProcessarComandosRemotos(t); };
+    s.fReceberCargaInicial = &fReceberCarregamentoInicial;
+    s.pEnviarCargaInicial = &pEnviarCarregamentoInicial;
+    // Without windows there is no configuration screen to open after an initial load.
+    s.pMostrarConfiguracao = [](bool vCargaInicialRecebida) {
+        if (vCargaInicialRecebida)
+            pGravarHistorico(
+                1, 0, 0, true,
+                QStringLiteral("Carregamento Inicial recebido: revise a configuração desta unidade "
+                               "(tarvoon --show)."));
+    };
     s.fTransmitirTrocarConfiguracao = &fTransmitirTrocarConfiguracao;
     s.pTransmitirAcesso = &pTransmitirAcesso;
     s.fDataHoraInternet = &fDataHoraInternet;

@@ -76,6 +76,9 @@ AcoesJanelas fAcoesDoMotor() {
     a.logs = [] { pAbrirLogs(); };
     a.logsPedidos = [] { pAbrirLogsPedidos(); };
     a.transferencias = [] { pAbrirTransferencias(); };
+    a.carregamentoInicial = [] { pAbrirCarregamentoInicialComSenha(); };
+    a.enviarManualmente = [] { pAbrirManualEnviar(); };
+    a.receberManualmente = [] { pAbrirManualReceber(); };
     a.liberarConfiguracoes = [] { pLiberarConfiguracoes(); };
     a.atualizarVersaoTarvo = [] {
         motor().vVersaoTarvoAtual = semFalhar([] { return fVersaoTarvo(); }, QString());

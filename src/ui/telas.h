@@ -15,6 +15,10 @@ void pAbrirConfiguracoesComSenha(const FinalizarPrograma& finalizar);
 // The configuration screen, modal.
 void pAbrirConfiguracoes(const FinalizarPrograma& finalizar, bool cargaInicialRecebida = false);
 void pAbrirLogs();
+// Menu "Carregamento Inicial" (concentrator): the password prompt, then the window.
+void pAbrirCarregamentoInicialComSenha();
+void pAbrirManualEnviar();
+void pAbrirManualReceber();
 void pAbrirLogsPedidos();
 
 }  // namespace tarvo

@@ -1,13 +1,16 @@
 // Saves a picture of the main window with some history, for the README. Run by hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 1024x600x24" tarvoon_galeria docs/principal.png
 // A second argument "mensagem" or "sobre" pictures that window instead; "configuracoes", "senha",
-// "logs" and "logs-pedidos" picture those windows over a unit made in a temporary folder (a real
-// OnLine.mdb and ERP database); any other second argument is a text file whose history (the output
-// of "tarvoon --once", say) the main window shows.
+// "logs", "logs-pedidos", "carga-inicial", "enviar-manual" and "receber-manual" picture those windows over a
+// unit made in a temporary folder (a real OnLine.mdb and ERP database); any other second argument is a text
+// file whose history (the output of "tarvoon --once", say) the main window shows.
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 
@@ -28,12 +31,14 @@
 #include "store/config_online.h"
 #include "store/transmissoes.h"
 #include "support/pasta_temporaria.h"
+#include "ui/carga_inicial.h"
 #include "ui/configuracoes.h"
 #include "ui/janela_principal.h"
 #include "ui/logs.h"
 #include "ui/mensagem.h"
 #include "ui/senha.h"
 #include "ui/sobre.h"
+#include "ui/troca_manual.h"
 
 namespace {
 
@@ -144,7 +149,9 @@ int main(int argc, char** argv) {
     QWidget* alvo = &janela;
     tarvo::teste::PastaTemporaria unidade;
     std::unique_ptr<QWidget> tela;
-    if (qual == "configuracoes" || qual == "senha" || qual == "logs" || qual == "logs-pedidos") {
+    const QStringList telas = {"configuracoes", "senha",         "logs",          "logs-pedidos",
+                               "carga-inicial", "enviar-manual", "receber-manual"};
+    if (telas.contains(qual)) {
         montarUnidade(unidade.caminho());
         if (qual == "configuracoes") {
             tela = std::make_unique<tarvo::Configuracoes>(tarvo::Configuracoes::Opcoes{});
@@ -152,6 +159,21 @@ int main(int argc, char** argv) {
             auto s = std::make_unique<tarvo::Senha>(tarvo::Senha::Destino::Configuracao);
             s->txtSenha()->setText("4055");
             tela = std::move(s);
+        } else if (qual == "carga-inicial") {
+            auto c = std::make_unique<tarvo::CarregamentoInicial>();
+            c->lstUnidades()->item(1)->setCheckState(Qt::Checked);
+            tela = std::move(c);
+        } else if (qual == "enviar-manual") {
+            auto e = std::make_unique<tarvo::ManualEnviar>();
+            e->lblInformacao()->setText("Enviando Cadastros...");
+            e->progressBar1()->setRange(0, 22);
+            e->progressBar1()->setValue(9);
+            tela = std::move(e);
+        } else if (qual == "receber-manual") {
+            auto r = std::make_unique<tarvo::ManualReceber>();
+            // The picture shows the window at work, without its dialogs.
+            r->escolherArquivo = [](const QString&) { return QString(); };
+            tela = std::move(r);
         } else if (qual == "logs") {
             tela = std::make_unique<tarvo::Logs>();
         } else {
@@ -172,6 +194,11 @@ int main(int argc, char** argv) {
         alvo = &sobre;
     }
     QTimer::singleShot(800, [&] {
+        if (auto* r = qobject_cast<tarvo::ManualReceber*>(alvo)) {
+            r->lblInformacao()->setText("Recebendo Cadastros...");
+            r->progressBar1()->setRange(0, 32);
+            r->progressBar1()->setValue(14);
+        }
         const bool ok = alvo->grab().save(destino);
         std::fprintf(stderr, ok ? "gravado %s\n" : "falhou %s\n", qPrintable(destino));
         janela.pPermitirFechar();

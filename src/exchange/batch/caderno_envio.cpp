@@ -158,4 +158,27 @@ bool fEnviarCUPONS(const QString& vArquivo, bool vCompleto, double vDataReferenc
     });
 }
 
+namespace {
+
+bool fErpTem(const QString& tabela, const QString& campo = QString()) {
+    try {
+        auto erp = fAbrirBaseTarvo();
+        const bool tem = campo.isEmpty() ? erp->Existe_Tabela(tabela) : erp->Existe_Campo(tabela, campo);
+        erp->BASE_Fechar();
+        return tem;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool fErpTemCreditosComData() {
+    return fErpTem(QStringLiteral("TABELA_CREDITOS"), QStringLiteral("DATA_ATUALIZADO"));
+}
+
+bool fErpTemUsoCupons() {
+    return fErpTem(QStringLiteral("TABELA_USO_CUPONS"));
+}
+
 }  // namespace tarvo

@@ -18,4 +18,10 @@ bool fEnviarCADERNO(const QString& vArquivo, bool vCompleto, double vDataReferen
 bool fEnviarCREDITOS(const QString& vArquivo, bool vCompleto, double vDataReferencia);
 bool fEnviarCUPONS(const QString& vArquivo, bool vCompleto, double vDataReferencia);
 
+// Whether the ERP database carries credits with change dates (TABELA_CREDITOS.DATA_ATUALIZADO) and
+// used coupons (TABELA_USO_CUPONS): the credit and coupon parts exist only then. False when the ERP
+// cannot be read (the part is then skipped, as for a database without it).
+bool fErpTemCreditosComData();
+bool fErpTemUsoCupons();
+
 }  // namespace tarvo

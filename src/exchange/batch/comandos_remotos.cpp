@@ -180,6 +180,14 @@ bool fDoisDigitosIniciais(const QString& nome) {
     return nome.size() >= 2 && nome[0].isDigit() && nome[1].isDigit();
 }
 
+// "NN-CARREGAMENTOINICIAL.TXT" without a signature beside it: the confirmation a unit leaves after
+// importing its initial load, not a request. It stays where it is: while the load cannot be
+// deleted it keeps the unit from importing the load again, and the unit removes both itself.
+bool fConfirmacaoCarregamentoInicial(const QString& nome) {
+    static const QRegularExpression re(QStringLiteral("^\\d\\d-CARREGAMENTOINICIAL\\.TXT$"));
+    return re.match(nome).hasMatch() && !fEntradaListagem(assinatura::caminhoAssinatura(nome));
+}
+
 // Errors of a busy or unreachable database, not of the statement.
 bool fErroPassageiro(int numero) {
     return numero == erro::TabelaEmUso || numero == erro::RegistroBloqueado ||
@@ -647,6 +655,7 @@ void pProcessarComandosRemotos(const QString& vTipo) {
             if (p >= static_cast<int>(m.vArquivosFTP.size())) return;
             const QString F = m.vArquivosFTP[p].Nome;
             if (!fEhComandoRemoto(F, vTipo, unidade)) continue;
+            if (vTipo == QLatin1String("INICIAL") && fConfirmacaoCarregamentoInicial(F)) continue;
             if (m.fExisteArquivoFTP(fNomeRespostaComando(F, vTipo, unidade))) continue;
             if (fRecusadoNestaExecucao(F)) continue;
             if (tratados == 0) historico(2, 0, 1, false, QString::fromUtf8(tipo->cabecalho));

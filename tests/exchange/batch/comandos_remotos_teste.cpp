@@ -78,11 +78,13 @@ TEST_F(ComandosRede, AMatrizRespondeAConsultaEUmaConsultaQueEscreveNaoMudaNada) 
     deixar("LOJA7-SQL012.TXT", "select codigo\r\nfrom tabela_pro where situacao = false\r\n");
     deixar("LOJA7-SQL013.TXT", "DELETE FROM TABELA_PRO");
     deixar("LOJA7-SQL014.TXT", "SELECT 1 FROM TABELA_PRO; DELETE FROM TABELA_PRO");
-    // Initial-load requests: a signed one is taken (and deleted), an unsigned one is not.
+    // Initial-load requests: a signed one is taken (and deleted); an unsigned one is a unit's
+    // confirmation of its load, which the matrix neither takes nor deletes nor reports.
     deixarAssinado("03-CARREGAMENTOINICIAL.TXT", "");
-    deixar("02-CARREGAMENTOINICIAL.TXT", "");
     cicloOk(2);  // a store never answers queries
     EXPECT_FALSE(naTroca("LOJA7-SQL012.ZIP"));
+    // Left after 02's pass: 02 itself removes its confirmation once no load of it is listed.
+    deixar("02-CARREGAMENTOINICIAL.TXT", "");
     cicloOk(1);
 
     ASSERT_TRUE(naTroca("LOJA7-SQL012.ZIP")) << saidas.toStdString();
@@ -96,7 +98,10 @@ TEST_F(ComandosRede, AMatrizRespondeAConsultaEUmaConsultaQueEscreveNaoMudaNada) 
     EXPECT_FALSE(naTroca("03-CARREGAMENTOINICIAL.TXT"));
     EXPECT_TRUE(saidas.contains("Deletando o comando de carregamento inicial... Ok"));
     EXPECT_TRUE(naTroca("02-CARREGAMENTOINICIAL.TXT"));
-    EXPECT_TRUE(saidas.contains("Comando remoto recusado (02-CARREGAMENTOINICIAL.TXT): sem assinatura"));
+    EXPECT_FALSE(saidas.contains("02-CARREGAMENTOINICIAL.TXT")) << saidas.toStdString();
+    // The signed request was served in the same pass: the load of 03 is on its way, none for 02.
+    EXPECT_TRUE(naTroca("03-CARREGAMENTOINICIAL.ZIP"));
+    EXPECT_FALSE(naTroca("02-CARREGAMENTOINICIAL.ZIP"));
 
     saidas.clear();
     cicloOk(1);
