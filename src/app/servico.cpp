@@ -16,6 +16,7 @@
 #include "app/motor.h"
 #include "app/servicos.h"
 #include "common/historico.h"
+#include "db/dberro.h"
 
 namespace tarvo {
 
@@ -49,7 +50,16 @@ Inicio iniciarSemJanelas() {
     ligarHistoricoSaidaPadrao();
     OpcoesInicio opcoes;
     opcoes.comJanelas = false;
-    return fIniciarPrograma(opcoes);
+    try {
+        return fIniciarPrograma(opcoes);
+    } catch (const DbError& e) {
+        // A module database that cannot be opened (a full disk, a file that could not be
+        // repaired) ends the run with its problem line rather than a crash.
+        const QString linha =
+            fLinhaErroGeral(e.numero, e.descricao, e.origem.isEmpty() ? QStringLiteral("TarvoOn") : e.origem);
+        pGravarHistorico(1, 0, 0, true, linha);
+        return {ResultadoInicio::Falhou, linha};
+    }
 }
 
 }  // namespace

@@ -85,9 +85,14 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& caminho, bool ex
         int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &msg);
         sqlite3_free(msg);
         if (rc != SQLITE_OK) {
-            const int n = (rc & 0xff) == SQLITE_BUSY      ? erro::TabelaBloqueada
-                          : (rc & 0xff) == SQLITE_CORRUPT ? erro::ArquivoDanificado
-                                                          : erro::FormatoNaoReconhecido;
+            // A disk that cannot be written (full, or an interrupted write whose journal cannot be
+            // rolled back now) is a disk error, not a damaged file: the callers repair or rebuild
+            // a file they are told is damaged, which would throw away a sound one.
+            const int base = rc & 0xff;
+            if (base == SQLITE_IOERR || base == SQLITE_FULL) lancar(erro::ErroDisco);
+            const int n = base == SQLITE_BUSY      ? erro::TabelaBloqueada
+                          : base == SQLITE_CORRUPT ? erro::ArquivoDanificado
+                                                   : erro::FormatoNaoReconhecido;
             lancar(n, QFileInfo(c).fileName());
         }
         {

@@ -46,12 +46,27 @@ void garantirUltimoCaderno(deskdb::Database& banco) {
 void recriarBaseOnLine(const QString& caminho) {
     const QFileInfo info(caminho);
     const QString bak = info.absolutePath() + "/" + info.completeBaseName() + ".BAK";
-    // A compaction that failed half-way may already have moved the file aside.
+    // The fresh file is built aside and takes the old one's place only when complete: a disk that
+    // fills up half-way leaves the old file (and its .BAK) as they were, to be tried again.
+    const QString nova = caminho + ".nova";
+    QFile::remove(nova);
+    try {
+        pCriarBaseOnLine(nova);
+    } catch (const std::exception&) {
+        QFile::remove(nova);
+        QFile::remove(nova + "-journal");
+        throw;
+    }
+    const auto falhaDisco = [] { return DbError(erro::ErroDisco, descricaoErro(erro::ErroDisco)); };
+    // A compaction that failed half-way may already have moved the file aside. A journal left
+    // beside the old file belongs to it and goes with it: SQLite would play it into the new one.
     if (QFile::exists(caminho)) {
         QFile::remove(bak);
-        if (!QFile::rename(caminho, bak)) throw DbError(erro::ErroDisco, descricaoErro(erro::ErroDisco));
+        QFile::remove(bak + "-journal");
+        if (!QFile::rename(caminho, bak)) throw falhaDisco();
+        if (QFile::exists(caminho + "-journal")) QFile::rename(caminho + "-journal", bak + "-journal");
     }
-    pCriarBaseOnLine(caminho);
+    if (!QFile::rename(nova, caminho)) throw falhaDisco();
     pGravarHistorico(1, 0, 0, true,
                      "### PENDÊNCIA DO SISTEMA. A base de dados do Tarvo On-Line não pôde ser reparada e foi "
                      "recriada vazia (a antiga foi mantida como " +

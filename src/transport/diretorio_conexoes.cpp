@@ -24,8 +24,16 @@ QByteArray fOuExclusivo(const QByteArray& bytes, const QString& chave) {
     return r;
 }
 
+void avisar(bool calado, const QString& texto) {
+    if (!calado && !texto.trimmed().isEmpty()) prompt().mensagem(texto, Botoes::Ok, Icone::Exclamacao);
+}
+
+const QString kSemServidor = QStringLiteral("Não foi possível acessar o servidor da Tarvo!");
+
+}  // namespace
+
 // The first row of a persisted recordset (XML): the names and values of its fields in order.
-bool fPrimeiraLinha(const QString& xml, QString& campo, QString& valor) {
+bool fPrimeiraLinhaRegistro(const QString& xml, QString& campo, QString& valor) {
     QXmlStreamReader r(xml);
     QString primeiroDoEsquema;
     while (!r.atEnd()) {
@@ -42,14 +50,6 @@ bool fPrimeiraLinha(const QString& xml, QString& campo, QString& valor) {
     }
     return false;
 }
-
-void avisar(bool calado, const QString& texto) {
-    if (!calado && !texto.trimmed().isEmpty()) prompt().mensagem(texto, Botoes::Ok, Icone::Exclamacao);
-}
-
-const QString kSemServidor = QStringLiteral("Não foi possível acessar o servidor da Tarvo!");
-
-}  // namespace
 
 QString fCifrarWS(const QString& texto, const QString& chave) {
     return QString::fromLatin1(fOuExclusivo(paraCp1252(texto), chave).toHex().toUpper());
@@ -91,7 +91,7 @@ bool LerASP::fLerASP(const QString& vArquivoASP, const QString& vParametros, boo
         const QString pagina = fLerPaginaWeb(url, kTempoEsperaDiretorio);
         pExcluirArquivosTemporarios(vArquivoASP);
         QString valor;
-        if (!fPrimeiraLinha(pagina, CampoResposta, valor))
+        if (!fPrimeiraLinhaRegistro(pagina, CampoResposta, valor))
             throw DbError(3709, QStringLiteral("A resposta do servidor não é um registro."),
                           QStringLiteral("LerASP"));
         if (CampoResposta.compare(QLatin1String("CAMPORESPOSTA"), Qt::CaseInsensitive) != 0) {
@@ -123,9 +123,14 @@ std::optional<ConexoesDiretorio> fBuscarConexoesDiretorio() {
     QString mensagem = QStringLiteral("Não foi possível buscar as conexões no site!");
     const bool leu = asp.fLerASP(QStringLiteral("Tarvo9ws.asp"), QStringLiteral("CONFIGFTP"), true, mensagem,
                                  false, false);
-    const QStringList campos = asp.Resposta.split(';');
+    if (!leu) return std::nullopt;
+    return fConexoesDaResposta(asp.Resposta);
+}
+
+std::optional<ConexoesDiretorio> fConexoesDaResposta(const QString& resposta) {
+    const QStringList campos = resposta.split(';');
     // A short answer would leave the connections half replaced: the caller takes the fallback whole.
-    if (!leu || campos.size() < 7) return std::nullopt;
+    if (campos.size() < 7) return std::nullopt;
     ConexoesDiretorio c;
     c.passivo = campos[0] != QLatin1String("Ativo");
     c.host1 = campos[1];

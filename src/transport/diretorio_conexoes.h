@@ -35,6 +35,11 @@ struct ConexoesDiretorio {
     QString host1, usuario1, senha1;
     QString host2, usuario2, senha2;
 };
+// The first row of a persisted recordset (XML): the name of its first field and that field's value;
+// False when the page holds no such row.
+bool fPrimeiraLinhaRegistro(const QString& xml, QString& campo, QString& valor);
+// The connections of the directory's deciphered answer; nullopt with fewer than the seven fields.
+std::optional<ConexoesDiretorio> fConexoesDaResposta(const QString& resposta);
 // Asks the directory ("Tarvo9ws.asp", "CONFIGFTP"); nullopt when it cannot be used (an unreachable
 // server, an error answer, an answer with fewer than the seven fields), after at most one warning
 // box.

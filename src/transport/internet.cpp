@@ -111,16 +111,20 @@ int fAjusteHorarioVerao(const QString& vUF, double vData) {
     return 0;
 }
 
+double fDataDoServicoTempo(const QString& texto) {
+    bool ok = false;
+    const qint64 segundos = texto.trimmed().toLongLong(&ok);
+    if (!ok || segundos <= 0) return 0;
+    const double data = 25569.0 + static_cast<double>(segundos) / 86400.0;
+    return data + (fAjusteHorarioVerao(QStringLiteral("RS"), data) - 3) / 24.0;
+}
+
 double fHoraServicoTempo(int vTempoEspera) {
     try {
         QElapsedTimer inicio;
         inicio.start();
-        const QString texto = fLerPaginaWeb(endereco(0), vTempoEspera).trimmed();
-        bool ok = false;
-        const qint64 segundos = texto.toLongLong(&ok);
-        if (!ok || segundos <= 0) return 0;
-        double data = 25569.0 + static_cast<double>(segundos) / 86400.0;
-        data += (fAjusteHorarioVerao(QStringLiteral("RS"), data) - 3) / 24.0;
+        double data = fDataDoServicoTempo(fLerPaginaWeb(endereco(0), vTempoEspera));
+        if (data <= 0) return 0;
         data += segundosDesde(inicio) / 86400.0;
         // Whole seconds, as every date of the module.
         return std::round(data * 86400.0) / 86400.0;

@@ -120,15 +120,170 @@ Contagem conferirProdutos(Rede& rede, const Esperado& e) {
     return c;
 }
 
+// ---- documents: notes (store to matrix), requests (store to store) and transfers (any unit to
+// another, kept in the destination's pending store). Each family numbers its documents' LINKs in
+// a range of its own, so the families never touch each other's rows. ----
+
+int outraLoja(int u) {
+    return u == 2 ? 3 : 2;
+}
+
+// A key "<unit>-<link>" of Esperado::valores; the value is the document's VALOR.
+QString chaveDocumento(int u, qlonglong link) {
+    return QStringLiteral("%1-%2").arg(u).arg(link);
+}
+int unidadeDaChave(const QString& chave) {
+    return chave.section('-', 0, 0).toInt();
+}
+qlonglong linkDaChave(const QString& chave) {
+    return chave.section('-', 1).toLongLong();
+}
+
+// The rows of a query with one parameter in a unit's OnLine.mdb (the transfers' pending store).
+int contarNoModulo(Rede& rede, int u, const char* sql, qlonglong link) {
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(rede.pasta(u) + "/OnLine.mdb").constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, link);
+            if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// A sale note of a store (a new one, or one of its own changed again).
+void alterarNota(Rede& rede, int u, QRandomGenerator& g, Esperado& e) {
+    if (u == 1) u = 2 + static_cast<int>(g.bounded(2));
+    const int n = ++e.alteracoes;
+    const double valor = 10.0 * n + u;
+    QStringList proprias;
+    for (const auto& [chave, v] : e.valores)
+        if (unidadeDaChave(chave) == u) proprias << chave;
+    if (!proprias.isEmpty() && g.bounded(2) == 0) {
+        const QString chave = proprias.at(static_cast<int>(g.bounded(static_cast<quint32>(proprias.size()))));
+        rede.executar(u, "UPDATE TABELA_NOTA1 SET VALOR = ?, DATA_INCLUSAO = ? WHERE LINK = ?",
+                      {valor, Now(), linkDaChave(chave)});
+        e.valores[chave] = QString::number(valor);
+        return;
+    }
+    const qlonglong link = 7000000 + u * 10000 + n;
+    rede.executar(u,
+                  "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, DIA, UNIDADE_NEGOCIO, VALOR, "
+                  "DATA_INCLUSAO) VALUES (?, ?, 1, 0, ?, ?, ?, ?)",
+                  {link, n, Date(), u, valor, Now()});
+    rede.executar(
+        u,
+        "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, QUANTIDADE, VALOR, DIA) "
+        "VALUES (?, ?, 1, 1, '000001', 1, ?, ?)",
+        {link, u, valor, Date()});
+    e.valores[chaveDocumento(u, link)] = QString::number(valor);
+}
+
+// Every note at the matrix once, with its last value.
+Contagem conferirNotas(Rede& rede, const Esperado& e) {
+    Contagem c;
+    for (const auto& [chave, valor] : e.valores) {
+        const qlonglong link = linkDaChave(chave);
+        const int notas = rede.valor(1, "SELECT COUNT(*) FROM TABELA_NOTA1 WHERE LINK = ?", {link}).toInt();
+        const int itens = rede.valor(1, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = ?", {link}).toInt();
+        if (notas > 1 || itens > 1) ++c.duplicados;
+        if (notas == 0 || rede.valor(1, "SELECT VALOR FROM TABELA_NOTA1 WHERE LINK = ?", {link}).toDouble() !=
+                              valor.toDouble())
+            ++c.perdidos;
+    }
+    return c;
+}
+
+// A store's request to the other store (two items).
+void alterarSolicitacao(Rede& rede, int u, QRandomGenerator& g, Esperado& e) {
+    if (u == 1) u = 2 + static_cast<int>(g.bounded(2));
+    const int n = ++e.alteracoes;
+    const qlonglong link = 8000000 + u * 10000 + n;
+    rede.executar(u,
+                  "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, UNIDADE_NEGOCIO, UNIDADE_DESTINO, "
+                  "CLIENTE, VALOR, DATA_INCLUSAO) VALUES (?, ?, 60, 0, ?, ?, ?, ?, ?)",
+                  {link, n, u, u, outraLoja(u), 5.0 * n, Now()});
+    rede.executar(u,
+                  "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, QUANTIDADE) VALUES "
+                  "(?, ?, 60, 1, '000001', 4), (?, ?, 60, 2, '000002', 1)",
+                  {link, u, link, u});
+    e.valores[chaveDocumento(u, link)] = QString::number(5.0 * n);
+}
+
+// Every request in the ERP of the store it asks, once, with both items.
+Contagem conferirSolicitacoes(Rede& rede, const Esperado& e) {
+    Contagem c;
+    for (const auto& [chave, valor] : e.valores) {
+        const int destino = outraLoja(unidadeDaChave(chave));
+        const qlonglong link = linkDaChave(chave);
+        const int notas =
+            rede.valor(destino, "SELECT COUNT(*) FROM TABELA_NOTA1 WHERE LINK = ?", {link}).toInt();
+        const int itens =
+            rede.valor(destino, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = ?", {link}).toInt();
+        if (notas > 1 || itens > 2) ++c.duplicados;
+        if (notas == 0 || itens < 2) ++c.perdidos;
+    }
+    return c;
+}
+
+// A transfer note from unit u to another unit; the key also names the destination.
+void alterarTransferencia(Rede& rede, int u, QRandomGenerator& g, Esperado& e) {
+    const int n = ++e.alteracoes;
+    const int para = 1 + static_cast<int>((u + g.bounded(2)) % 3);  // one of the other two
+    const qlonglong link = 9000000 + u * 10000 + n;
+    rede.executar(
+        u,
+        "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, DIA, UNIDADE_NEGOCIO, CLIENTE, VALOR, "
+        "CHAVENFE, DATA_INCLUSAO) VALUES (?, ?, 20, 0, ?, ?, ?, 60, NULL, ?)",
+        {link, n, Date(), u, para, Now()});
+    rede.executar(
+        u,
+        "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, COR, QUANTIDADE, VALOR, "
+        "UNIDADENANOTA) VALUES (?, ?, 20, 1, '000001', NULL, 2, 60, 1)",
+        {link, u});
+    e.valores[chaveDocumento(para, link)] = QStringLiteral("60");
+}
+
+// Every transfer once in the pending store of its destination.
+Contagem conferirTransferencias(Rede& rede, const Esperado& e) {
+    Contagem c;
+    for (const auto& [chave, valor] : e.valores) {
+        const int para = unidadeDaChave(chave);
+        const qlonglong link = linkDaChave(chave);
+        const int notas =
+            contarNoModulo(rede, para, "SELECT COUNT(*) FROM TABELA_NOTA1 WHERE LINK = ?", link);
+        const int itens =
+            contarNoModulo(rede, para, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = ?", link);
+        if (notas > 1 || itens > 1) ++c.duplicados;
+        if (notas < 1 || itens < 1) ++c.perdidos;
+    }
+    return c;
+}
+
 // The families of the matrix. A family joins with one row: its codes, a change maker and a reader.
 // The stock flow runs with its codes on; it carries records once its builder and importer are
-// registered, and then gets its change maker and reader here.
+// registered, and then gets its change maker and reader here. Orders and the transfers' fiscal
+// headers run with their codes on too (no change maker: an order starts at the matrix's order
+// screen, a header needs an authorised fiscal note).
 const std::vector<FamiliaFalhas> kFamilias = {
     {"LOTE",
      {"01020000=1", "01020100=1", "01020200=1", "02020000=1", "02020100=1", "02020200=1"},
      &alterarProduto,
      &conferirProdutos},
     {"ESTQ", {"01010000=1", "02010000=1"}, nullptr, nullptr},
+    {"NOTA",
+     {"01050000=1", "01050100=1", "01050200=1", "01050300=1", "01050400=1", "02050000=1", "02050100=1",
+      "02050200=1", "02050300=1", "02050400=1"},
+     &alterarNota,
+     &conferirNotas},
+    {"TRAN", {"01030000=1", "02030000=1", "02030102=1"}, &alterarTransferencia, &conferirTransferencias},
+    {"SOLI", {}, &alterarSolicitacao, &conferirSolicitacoes},
+    {"PEDD", {"01060000=1", "02060000=1"}, nullptr, nullptr},
 };
 
 // ---- the network ----
@@ -286,6 +441,12 @@ class Falhas : public ::testing::Test {
         // Enviados.
         for (int u = 1; u <= 3; ++u) terminar(*iniciarCiclo(u));
         const Contagem c = conferir();
+        for (const FamiliaFalhas& f : kFamilias) {
+            if (!f.conferir) continue;
+            const Contagem cf = f.conferir(*rede, esperado[f.nome]);
+            std::printf("  família %s: registros alterados %d, perdidos %d, duplicados %d\n", f.nome,
+                        esperado[f.nome].alteracoes, cf.perdidos, cf.duplicados);
+        }
         const int defeitos = bancosComDefeito();
         const int restos = sobras();
         std::printf(

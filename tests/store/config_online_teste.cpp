@@ -2,6 +2,13 @@
 // the repair of a damaged file.
 #include <QFile>
 
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "common/datas.h"
 #include "store/config_tarvo.h"
 #include "unidade_teste.h"
@@ -138,6 +145,96 @@ TEST_F(ConfigOnLine, BaseDanificadaMostraAMensagemUmaVezGuardaBakESegue) {
     c.pGravaConfiguracoes();
     pLiberarConfiguracoes();
     EXPECT_EQ(configOnline().vPasta, "LOJA");
+}
+
+// A write interrupted by a kill leaves a hot journal; if the disk is full at the next start, SQLite
+// cannot roll it back yet. That is a disk error: the file must be kept as it is (not moved aside and
+// rebuilt empty), and once there is room the journal restores it with its configuration.
+TEST_F(ConfigOnLine, EscritaInterrompidaComDiscoCheioNaoRecriaABase) {
+    ConfigBASEONLINE& antes = configOnline();
+    antes.vPasta = "ANTES";
+    antes.pGravaConfiguracoes();
+    pLiberarConfiguracoes();
+    const QString arquivo = fCaminhoBaseOnLine();
+
+    const pid_t escritor = fork();
+    ASSERT_GE(escritor, 0);
+    if (escritor == 0) {
+        // Changes the configuration and writes past its page cache, then dies without committing.
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(arquivo).constData(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=2; BEGIN; UPDATE TABELA_CONFIG SET CON_PASTA = 'DEPOIS'; "
+                     "CREATE TABLE LIXO (X)",
+                     nullptr, nullptr, nullptr);
+        for (int i = 0; i < 500; ++i)
+            sqlite3_exec(db, "INSERT INTO LIXO VALUES (hex(randomblob(200)))", nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(escritor, &status, 0);
+    ASSERT_TRUE(QFile::exists(arquivo + "-journal"));
+
+    const pid_t cheio = fork();
+    ASSERT_GE(cheio, 0);
+    if (cheio == 0) {
+        // No write may go past the first page: the journal cannot be played back.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit l{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &l);
+        try {
+            configOnline();
+            _exit(0);
+        } catch (const DbError& e) {
+            // Said as a disk error, and no repair was started.
+            const bool reparo = promptGravado->textos.join("\n").contains("corrompida");
+            _exit(e.numero == erro::ErroDisco && !reparo ? 3 : 4);
+        }
+    }
+    waitpid(cheio, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_FALSE(QFile::exists(pasta.arquivo("OnLine.BAK")));
+
+    EXPECT_EQ(configOnline().vPasta, "ANTES");
+    EXPECT_FALSE(QFile::exists(arquivo + "-journal"));
+}
+
+// A damaged file rebuilt while the disk is full: the fresh file cannot be finished, so the damaged
+// one stays where it was and the rebuild is tried again at the next start, with room.
+TEST_F(ConfigOnLine, BaseDanificadaComDiscoCheioFicaParaOProximoInicio) {
+    const QString arquivo = fCaminhoBaseOnLine();
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+
+    const pid_t cheio = fork();
+    ASSERT_GE(cheio, 0);
+    if (cheio == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit l{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &l);
+        try {
+            configOnline();
+            _exit(0);
+        } catch (const DbError& e) {
+            _exit(e.numero == erro::ErroDisco ? 3 : 4);
+        }
+    }
+    int status = 0;
+    waitpid(cheio, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(pasta.ler("OnLine.mdb"), QByteArray(4096, 'x'));
+    EXPECT_FALSE(QFile::exists(pasta.arquivo("OnLine.BAK")));
+
+    ConfigBASEONLINE& c = configOnline();
+    c.vPasta = "LOJA";
+    c.pGravaConfiguracoes();
+    pLiberarConfiguracoes();
+    EXPECT_EQ(configOnline().vPasta, "LOJA");
+    EXPECT_EQ(pasta.ler("OnLine.BAK"), QByteArray(4096, 'x'));
 }
 
 TEST_F(ConfigOnLine, SenhaErradaNaoEhReparadaEVaiAoChamador) {
