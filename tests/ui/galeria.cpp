@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -23,7 +24,10 @@
 #include "common/pastas.h"
 #include "common/principal.h"
 #include "common/relogio.h"
+#include "exchange/documents/janela_conferencia.h"
+#include "exchange/documents/janela_transferencias.h"
 #include "fixtures/erp.h"
+#include "store/atualizacoes.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/transmissoes.h"
@@ -106,6 +110,49 @@ void montarUnidade(const QString& pasta) {
     tarvo::pLiberarConfiguracoes();
 }
 
+// Transfers as the store sees them: two notes of the matrix waiting, received and sent ones.
+void montarTransferencias() {
+    tarvo::pAtualizarEstruturas();
+    auto online = tarvo::fAbrirBaseOnLineDireto();
+    const double hoje = *tarvo::CVDate("12/03/2024");
+    const struct {
+        int link, numero, unidade;
+        double dias;
+    } pendentes[] = {{1201, 4518, 1, 0}, {1188, 4502, 1, 1}, {1175, 331, 3, 2}};
+    for (const auto& p : pendentes) {
+        online->Execute(
+            "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, DIA, UNIDADE_NEGOCIO, CLIENTE, VALOR, "
+            "DATA_INCLUSAO) VALUES (?, ?, 20, 0, ?, ?, 2, 899.7, ?)",
+            {p.link, p.numero, hoje - p.dias, p.unidade, hoje - p.dias + 0.4});
+        int item = 0;
+        for (const auto& [codigo, quantidade] :
+             std::vector<std::pair<QString, double>>{{"000001", 2}, {"000003", 5}, {"000004", 1}})
+            online->Execute(
+                "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, QUANTIDADE, VALOR) "
+                "VALUES "
+                "(?, ?, 20, ?, ?, ?, 299.9)",
+                {p.link, p.unidade, ++item, codigo, quantidade});
+    }
+    online->Execute(
+        "INSERT INTO TABELA_UNIDADES_ONLINE (UNI_COD, UNI_DESC, UNI_ONLINE) SELECT 3, 'LOJA SHOPPING', -1 "
+        "WHERE NOT "
+        "EXISTS (SELECT 1 FROM TABELA_UNIDADES_ONLINE WHERE UNI_COD = 3)");
+    online->Execute(
+        "INSERT INTO TABELA_TRANSF_RECEBIDAS (TRA_LINK, TRA_NOTA, TRA_DATAENVIO, TRA_UNIDADE, TRA_ARQUIVO, "
+        "TRA_DATARECEBIDO, TRA_ERRO) VALUES (1150, 4470, ?, 1, '0102-TRAN000001150.MDB', ?, ' '), (1142, "
+        "4461, ?, 1, "
+        "'0102-TRAN000001142.MDB', ?, 'FUNCIONÁRIO: ANA GERENTE')",
+        {hoje - 5, hoje - 4, hoje - 7, hoje - 6});
+    online->Execute(
+        "INSERT INTO TABELA_TRANSF_ENVIADAS (TRA_LINK, TRA_NOTA, TRA_UNIDADE, TRA_DATAENVIO, TRA_ARQUIVO, "
+        "TRA_DATARECEBIDO, TRA_DEL) VALUES (2210, 118, 1, ?, '0201-TRAN000002210.ZIP', ?, NULL), (2204, 117, "
+        "3, ?, "
+        "'0203-TRAN000002204.ZIP', NULL, ?)",
+        {hoje - 1, hoje, hoje - 3, hoje - 2});
+    online->Close();
+    tarvo::pLiberarConfiguracoes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,9 +191,23 @@ int main(int argc, char** argv) {
     QWidget* alvo = &janela;
     tarvo::teste::PastaTemporaria unidade;
     std::unique_ptr<QWidget> tela;
-    if (qual == "configuracoes" || qual == "senha" || qual == "logs" || qual == "logs-pedidos") {
+    if (qual == "configuracoes" || qual == "senha" || qual == "logs" || qual == "logs-pedidos" ||
+        qual == "transferencias" || qual == "conferencia") {
         montarUnidade(unidade.caminho());
-        if (qual == "configuracoes") {
+        if (qual == "transferencias" || qual == "conferencia") montarTransferencias();
+        if (qual == "transferencias") {
+            auto t = std::make_unique<tarvo::Transferencias>();
+            t->ativar();
+            t->grdParaReceber()->selectRow(0);
+            tela = std::move(t);
+        } else if (qual == "conferencia") {
+            auto c = std::make_unique<tarvo::Conferencia>(1201);
+            for (const char* codigo : {"000001", "000001", "000003", "000003", "000003"}) {
+                c->txtProduto()->setText(codigo);
+                c->lerProduto();
+            }
+            tela = std::move(c);
+        } else if (qual == "configuracoes") {
             tela = std::make_unique<tarvo::Configuracoes>(tarvo::Configuracoes::Opcoes{});
         } else if (qual == "senha") {
             auto s = std::make_unique<tarvo::Senha>(tarvo::Senha::Destino::Configuracao);
