@@ -1,7 +1,8 @@
 // Saves a picture of the main window with some history, for the README. Run by hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 1024x600x24" tarvoon_galeria docs/principal.png
 // A second argument "mensagem" or "sobre" pictures that window instead; "configuracoes", "senha",
-// "logs", "logs-pedidos", "carga-inicial", "enviar-manual" and "receber-manual" picture those windows over a
+// "logs", "logs-pedidos", "carga-inicial", "enviar-manual", "receber-manual", "transferencias" and
+// "conferencia" picture those windows over a
 // unit made in a temporary folder (a real OnLine.mdb and ERP database); any other second argument is a text
 // file whose history (the output of "tarvoon --once", say) the main window shows.
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,7 +28,10 @@
 #include "common/pastas.h"
 #include "common/principal.h"
 #include "common/relogio.h"
+#include "exchange/documents/janela_conferencia.h"
+#include "exchange/documents/janela_transferencias.h"
 #include "fixtures/erp.h"
+#include "store/atualizacoes.h"
 #include "store/base_online.h"
 #include "store/config_online.h"
 #include "store/transmissoes.h"
@@ -111,6 +116,49 @@ void montarUnidade(const QString& pasta) {
     tarvo::pLiberarConfiguracoes();
 }
 
+// Transfers as the store sees them: two notes of the matrix waiting, received and sent ones.
+void montarTransferencias() {
+    tarvo::pAtualizarEstruturas();
+    auto online = tarvo::fAbrirBaseOnLineDireto();
+    const double hoje = *tarvo::CVDate("12/03/2024");
+    const struct {
+        int link, numero, unidade;
+        double dias;
+    } pendentes[] = {{1201, 4518, 1, 0}, {1188, 4502, 1, 1}, {1175, 331, 3, 2}};
+    for (const auto& p : pendentes) {
+        online->Execute(
+            "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, DIA, UNIDADE_NEGOCIO, CLIENTE, VALOR, "
+            "DATA_INCLUSAO) VALUES (?, ?, 20, 0, ?, ?, 2, 899.7, ?)",
+            {p.link, p.numero, hoje - p.dias, p.unidade, hoje - p.dias + 0.4});
+        int item = 0;
+        for (const auto& [codigo, quantidade] :
+             std::vector<std::pair<QString, double>>{{"000001", 2}, {"000003", 5}, {"000004", 1}})
+            online->Execute(
+                "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, QUANTIDADE, VALOR) "
+                "VALUES "
+                "(?, ?, 20, ?, ?, ?, 299.9)",
+                {p.link, p.unidade, ++item, codigo, quantidade});
+    }
+    online->Execute(
+        "INSERT INTO TABELA_UNIDADES_ONLINE (UNI_COD, UNI_DESC, UNI_ONLINE) SELECT 3, 'LOJA SHOPPING', -1 "
+        "WHERE NOT "
+        "EXISTS (SELECT 1 FROM TABELA_UNIDADES_ONLINE WHERE UNI_COD = 3)");
+    online->Execute(
+        "INSERT INTO TABELA_TRANSF_RECEBIDAS (TRA_LINK, TRA_NOTA, TRA_DATAENVIO, TRA_UNIDADE, TRA_ARQUIVO, "
+        "TRA_DATARECEBIDO, TRA_ERRO) VALUES (1150, 4470, ?, 1, '0102-TRAN000001150.MDB', ?, ' '), (1142, "
+        "4461, ?, 1, "
+        "'0102-TRAN000001142.MDB', ?, 'FUNCIONÁRIO: ANA GERENTE')",
+        {hoje - 5, hoje - 4, hoje - 7, hoje - 6});
+    online->Execute(
+        "INSERT INTO TABELA_TRANSF_ENVIADAS (TRA_LINK, TRA_NOTA, TRA_UNIDADE, TRA_DATAENVIO, TRA_ARQUIVO, "
+        "TRA_DATARECEBIDO, TRA_DEL) VALUES (2210, 118, 1, ?, '0201-TRAN000002210.ZIP', ?, NULL), (2204, 117, "
+        "3, ?, "
+        "'0203-TRAN000002204.ZIP', NULL, ?)",
+        {hoje - 1, hoje, hoje - 3, hoje - 2});
+    online->Close();
+    tarvo::pLiberarConfiguracoes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,11 +197,25 @@ int main(int argc, char** argv) {
     QWidget* alvo = &janela;
     tarvo::teste::PastaTemporaria unidade;
     std::unique_ptr<QWidget> tela;
-    const QStringList telas = {"configuracoes", "senha",         "logs",          "logs-pedidos",
-                               "carga-inicial", "enviar-manual", "receber-manual"};
+    const QStringList telas = {"configuracoes",  "senha",          "logs",
+                               "logs-pedidos",   "carga-inicial",  "enviar-manual",
+                               "receber-manual", "transferencias", "conferencia"};
     if (telas.contains(qual)) {
         montarUnidade(unidade.caminho());
-        if (qual == "configuracoes") {
+        if (qual == "transferencias" || qual == "conferencia") montarTransferencias();
+        if (qual == "transferencias") {
+            auto t = std::make_unique<tarvo::Transferencias>();
+            t->ativar();
+            t->grdParaReceber()->selectRow(0);
+            tela = std::move(t);
+        } else if (qual == "conferencia") {
+            auto c = std::make_unique<tarvo::Conferencia>(1201);
+            for (const char* codigo : {"000001", "000001", "000003", "000003", "000003"}) {
+                c->txtProduto()->setText(codigo);
+                c->lerProduto();
+            }
+            tela = std::move(c);
+        } else if (qual == "configuracoes") {
             tela = std::make_unique<tarvo::Configuracoes>(tarvo::Configuracoes::Opcoes{});
         } else if (qual == "senha") {
             auto s = std::make_unique<tarvo::Senha>(tarvo::Senha::Destino::Configuracao);

@@ -66,6 +66,11 @@ void configurar(QTableWidget* g, const std::vector<Coluna>& colunas) {
     for (int c = 0; c < static_cast<int>(colunas.size()); ++c) {
         pDefinirColuna(g, c, QString::fromUtf8(colunas[c].caption), colunas[c].twips, colunas[c].alinhamento);
         g->setColumnHidden(c, colunas[c].twips == 0);
+        // A day is never cut, whatever the font of this screen.
+        if (colunas[c].dia)
+            g->setColumnWidth(
+                c, std::max(g->columnWidth(c),
+                            g->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 14));
     }
 }
 
