@@ -84,6 +84,11 @@ TEST_F(TrocaManualRede, EnvioERecebimentoManuaisDaoOMesmoQueOCiclo) {
     EXPECT_EQ(rede->linhas(1, kEstoque02), (QStringList{"000001|7"}));
     EXPECT_EQ(rede->linhas(1, kEstoque02), rede->linhas(3, kEstoque02));
 
+    const Execucao ajuda = executarTarvoon({"--help"});
+    for (const char* opcao :
+         {"--carga-inicial UNIDADE", "--enviar-manual DESTINO", "--receber-manual ORIGEM"})
+        EXPECT_TRUE(ajuda.saida.contains(opcao)) << opcao;
+
     // Nothing is left to import twice.
     const Execucao denovo = receber(1, disco);
     EXPECT_EQ(denovo.codigo, 2);
