@@ -84,10 +84,38 @@ TEST_F(TrocaManualRede, EnvioERecebimentoManuaisDaoOMesmoQueOCiclo) {
     EXPECT_EQ(rede->linhas(1, kEstoque02), (QStringList{"000001|7"}));
     EXPECT_EQ(rede->linhas(1, kEstoque02), rede->linhas(3, kEstoque02));
 
+    const Execucao ajuda = executarTarvoon({"--help"});
+    for (const char* opcao :
+         {"--carga-inicial UNIDADE", "--enviar-manual DESTINO", "--receber-manual ORIGEM"})
+        EXPECT_TRUE(ajuda.saida.contains(opcao)) << opcao;
+
     // Nothing is left to import twice.
     const Execucao denovo = receber(1, disco);
     EXPECT_EQ(denovo.codigo, 2);
     EXPECT_TRUE(denovo.saida.contains("nenhum arquivo de troca manual")) << denovo.saida.toStdString();
+}
+
+TEST_F(TrocaManualRede, EstoquesDeDuasUnidadesNaPastaSoOPrimeiroDaListaPorVez) {
+    rede->codigos(2, {"01020000=0"});
+    rede->codigos(3, {"01010000=1", "01020000=0"});
+    for (int u : {2, 3})
+        rede->executar(u,
+                       "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, "
+                       "UN_ENCOMENDADA, UN_MINIMO, UN_MAXIMO) VALUES ('000004', ?, ?, 0, 0, 1, 9)",
+                       {u, 10 * u});
+    ASSERT_EQ(enviar(2).codigo, 0);
+    ASSERT_EQ(enviar(3).codigo, 0);
+    ASSERT_EQ(noDisco(), (QStringList{"02-ESTQ_MANUAL.ZIP", "03-ESTQ_MANUAL.ZIP"}));
+    const QString estoque =
+        "SELECT UN_ESTOQUE FROM TABELA_ESTOQUE_UN WHERE CODIGO = '000004' AND UNIDADE_NEGOCIO = ?";
+
+    ASSERT_EQ(receber(1, disco).codigo, 0);
+    EXPECT_EQ(rede->valor(1, estoque, {2}).toInt(), 20);
+    EXPECT_FALSE(rede->valor(1, estoque, {3}).isValid());
+    EXPECT_EQ(noDisco(), QStringList{"03-ESTQ_MANUAL.ZIP"});
+    ASSERT_EQ(receber(1, disco).codigo, 0);
+    EXPECT_EQ(rede->valor(1, estoque, {3}).toInt(), 30);
+    EXPECT_TRUE(noDisco().isEmpty());
 }
 
 TEST_F(TrocaManualRede, UmPacoteDoLoteEscolhidoEImportadoComoCadastros) {
