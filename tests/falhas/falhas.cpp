@@ -100,12 +100,15 @@ void alterarProduto(Rede& rede, int u, QRandomGenerator& g, Esperado& e) {
 Contagem conferirProdutos(Rede& rede, const Esperado& e) {
     Contagem c;
     for (const auto& [codigo, descricao] : e.valores) {
-        bool certo = true;
+        QStringList tidos;
         for (int u = 1; u <= 3; ++u)
-            if (rede.valor(u, "SELECT DESCRICAO FROM TABELA_PRO WHERE CODIGO = ?", {codigo}).toString() !=
-                descricao)
-                certo = false;
-        if (!certo) ++c.perdidos;
+            tidos << rede.valor(u, "SELECT DESCRICAO FROM TABELA_PRO WHERE CODIGO = ?", {codigo}).toString();
+        if (tidos.count(descricao) == 3) continue;
+        ++c.perdidos;
+        // Which unit holds what, for the run's output.
+        if (qEnvironmentVariableIntValue("TARVO_FALHAS_DETALHE") != 0)
+            std::printf("    %s: esperado \"%s\", U01..U03 \"%s\"\n", qPrintable(codigo),
+                        qPrintable(descricao), qPrintable(tidos.join("\" \"")));
     }
     for (int u = 1; u <= 3; ++u) {
         c.duplicados += rede.linhas(u,
