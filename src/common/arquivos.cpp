@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "common/eventos.h"
@@ -97,6 +98,27 @@ bool pGravarArquivoBytes(const QString& caminho, const QByteArray& bytes) {
 
 bool pGravarArquivoTexto(const QString& caminho, const QString& texto) {
     return pGravarArquivoBytes(caminho, texto.toUtf8());
+}
+
+bool pSubstituirArquivoTexto(const QString& caminho, const QString& texto) {
+    const QByteArray bytes = texto.toUtf8();
+    const QByteArray destino = QFile::encodeName(caminho);
+    const QByteArray temporario = destino + ".gravando";
+    const int fd =
+        ::open(temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return false;
+    qsizetype escrito = 0;
+    while (escrito < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + escrito, static_cast<size_t>(bytes.size() - escrito));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        escrito += n;
+    }
+    const bool ok = ::close(fd) == 0 && escrito == bytes.size() &&
+                    ::rename(temporario.constData(), destino.constData()) == 0;
+    if (!ok) ::unlink(temporario.constData());
+    return ok;
 }
 
 namespace {

@@ -27,6 +27,10 @@ bool pRenomearArquivo(const QString& vOrigem, const QString& vDestino);
 bool pGravarArquivoTexto(const QString& caminho, const QString& texto);
 // The same for bytes.
 bool pGravarArquivoBytes(const QString& caminho, const QByteArray& bytes);
+// Temporary name and rename too, but nothing is flushed to the disk: a crash of the process leaves
+// the old or the new file, a power cut may leave the old one. For files rewritten many times a
+// minute whose loss costs nothing (the history mirror).
+bool pSubstituirArquivoTexto(const QString& caminho, const QString& texto);
 // Flushes the file's data to the disk (fsync), and the folder entry of a file just created or
 // renamed, so that it survives a power cut. Failures are ignored: the caller's own result stands.
 void pSincronizarArquivo(const QString& caminho);

@@ -26,6 +26,7 @@ struct EstadoComum {
     Ajustes ajustes = Ajustes::padrao();
     std::function<QDateTime()> relogio;  // empty: the system clock
     std::function<void()> bombaEventos;  // empty: Qt's event loop, when there is one
+    std::function<void(double)> espera;  // empty: pAguardar really waits
     int profundidadeProtocoloTela = 0;   // ProtocoloTela objects alive
 };
 

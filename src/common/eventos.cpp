@@ -26,7 +26,19 @@ void definirBombaEventos(std::function<void()> b) {
     bomba() = std::move(b);
 }
 
+void definirEspera(std::function<void(double)> espera) {
+    estadoComum().espera = std::move(espera);
+}
+
 void pAguardar(double segundos) {
+    if (const auto& e = estadoComum().espera) {
+        e(segundos);
+        return;
+    }
+    pAguardarDeFato(segundos);
+}
+
+void pAguardarDeFato(double segundos) {
     QElapsedTimer t;
     t.start();
     const qint64 limite = static_cast<qint64>(segundos * 1000.0);

@@ -85,7 +85,9 @@ void Historico::gravarEspelho() {
     const QString caminho = arquivoEspelho();
     if (caminho.isEmpty()) return;
     // Temporary name and rename: a crash while writing leaves the previous mirror, never half a file.
-    pGravarArquivoTexto(caminho, texto_ + kCrLf);
+    // Rewritten at every entry, so it is not flushed to the disk each time: that alone cost most of
+    // an idle cycle's own time, and the mirror only has to survive a crash of the process.
+    pSubstituirArquivoTexto(caminho, texto_ + kCrLf);
 }
 
 Historico& historico() {

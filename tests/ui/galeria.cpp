@@ -2,9 +2,9 @@
 //   xvfb-run -a -s "-screen 0 1024x600x24" tarvoon_galeria docs/principal.png
 // A second argument "mensagem" or "sobre" pictures that window instead; "configuracoes", "senha",
 // "logs", "logs-pedidos", "carga-inicial", "enviar-manual", "receber-manual", "transferencias" and
-// "conferencia" picture those windows over a
-// unit made in a temporary folder (a real OnLine.mdb and ERP database); any other second argument is a text
-// file whose history (the output of "tarvoon --once", say) the main window shows.
+// "conferencia" picture those windows over a unit made in a temporary folder (a real OnLine.mdb and ERP
+// database); any other second argument is a text file whose history (the output of "tarvoon --once",
+// say) the main window shows.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
