@@ -1,7 +1,6 @@
 // The receipt into stock at store 03 of transfers from store 02 waiting in its pending store, with
 // the store's ERP on a file and on a PostgreSQL server; and the whole path between the stores.
-#include <QFile>
-
+#include "app/instalacao.h"
 #include "app/rede_em_processo.h"
 #include "app/registro_transferencias.h"
 #include "common/datas.h"
@@ -36,8 +35,11 @@ class EstoqueTransferencias : public RedeTeste, public ::testing::WithParamInter
                         s.executar(base, lerArquivoFontes("data/erp/sample-postgres.sql")) &&
                         s.executar(base, QStringLiteral("UPDATE TABELA_CONFIG SET MINHA_UN = 3")))
                 << s.erro().toStdString();
-            QFile::remove(u.erp);
+            // A file of its own: the unit's desktop ERP file may still be held open by this process.
+            u.erp = u.pasta + "/TarvoServidor.mdb";
             servidor::pCriarBaseVinculada(u.erp, s.connect(base));
+            QString erro;
+            ASSERT_EQ(fInstalarDefinir({"vLocalBaseTarvo=" + u.erp}, {}, erro), 0) << qPrintable(erro);
         }
         usar(3);
         pAtualizarEstruturas();
