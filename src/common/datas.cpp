@@ -29,6 +29,12 @@ struct Partes {
     qint64 segundos = 0;
 };
 
+// The date type holds 01/01/100 to 31/12/9999; a serial outside (or not a number) is no date, and
+// its seconds would not fit the arithmetic below.
+bool serialNoAlcance(double serial) {
+    return std::isfinite(serial) && serial >= -657434.0 && serial < 2958466.0;
+}
+
 Partes partesDeSerial(double serial) {
     Partes p;
     if (serial >= 0) {
@@ -90,13 +96,13 @@ double serialDeDataHora(const QDateTime& dataHora) {
 }
 
 QDateTime dataHoraDeSerial(double serial) {
-    if (!std::isfinite(serial)) return QDateTime();
+    if (!serialNoAlcance(serial)) return QDateTime();
     const Partes p = partesDeSerial(serial);
     return QDateTime(dataBase().addDays(p.dia), QTime(0, 0).addSecs(static_cast<int>(p.segundos)));
 }
 
 QDate dataDeSerial(double serial) {
-    if (!std::isfinite(serial)) return QDate();
+    if (!serialNoAlcance(serial)) return QDate();
     return dataBase().addDays(partesDeSerial(serial).dia);
 }
 

@@ -116,6 +116,8 @@ double fDataDoServicoTempo(const QString& texto) {
     const qint64 segundos = texto.trimmed().toLongLong(&ok);
     if (!ok || segundos <= 0) return 0;
     const double data = 25569.0 + static_cast<double>(segundos) / 86400.0;
+    // A count past the last date the module can hold is no time of day.
+    if (!dataDeSerial(data).isValid()) return 0;
     return data + (fAjusteHorarioVerao(QStringLiteral("RS"), data) - 3) / 24.0;
 }
 

@@ -22,7 +22,7 @@ QString fLerPaginaWeb(const QString& vURL, int vTempoEspera);
 // Date serial of the time-service page, or 0 on any failure.
 double fHoraServicoTempo(int vTempoEspera);
 // That page's text parsed (seconds since 1970, UTC) into Brasília time; 0 when it is not a positive
-// count of seconds.
+// count of seconds up to the last date the module can hold.
 double fDataDoServicoTempo(const QString& texto);
 // Date serial of the Brasília-time page, or 0 on any failure.
 double fHoraPaginaBrasilia(int vTempoEspera);

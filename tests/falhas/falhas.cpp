@@ -354,7 +354,12 @@ class Falhas : public ::testing::Test {
         p->setProcessChannelMode(QProcess::MergedChannels);
         if (noFilho) p->setChildProcessModifier(noFilho);
         p->start(QStringLiteral(TARVOON_BIN), {"--dir", rede->pasta(u), "--once"});
-        p->waitForStarted();
+        // A cycle that never ran (the program being rebuilt under the run, say) would read as a
+        // clean round that changed nothing.
+        if (!p->waitForStarted()) {
+            std::printf("  o programa não iniciou na unidade %d: %s\n", u, qPrintable(p->errorString()));
+            std::fflush(stdout);
+        }
         return p;
     }
 

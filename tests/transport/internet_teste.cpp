@@ -66,6 +66,15 @@ TEST_F(Web, ServicoDeTempoDaUtcMenosDuasOuTresHoras) {
     EXPECT_TRUE(http.registro().contains("RelogioServidor.php"));
 }
 
+// A page is outside input: a count of seconds past year 9999 is no date (it used to overflow the
+// date arithmetic and come back as some date).
+TEST(ServicoDeTempo, TextoQueNaoEHoraDaZero) {
+    for (const char* texto : {"9223372036854775807", "253402300800", "-5", "0", "12abc", ""})
+        EXPECT_EQ(fDataDoServicoTempo(QString::fromLatin1(texto)), 0) << texto;
+    EXPECT_GT(fDataDoServicoTempo(QStringLiteral("253402200000")), 0);  // 31/12/9999, before its end
+    EXPECT_EQ(FormatData(1.0e14, "dd/mm/yyyy"), QString());
+}
+
 TEST_F(Web, PaginaDeBrasilia) {
     http.criarPagina("brasilia.html",
                      "<html><h3 id=\"dia-topo\">Sexta-feira, 11 de Dezembro de 2026</h3>\n"
