@@ -443,7 +443,9 @@ class ImportadorNotas {
         if (encenadas_.contains(nome)) return nome;
         // Typed as the ERP's table (defaults included: they tell the bit columns), every column
         // nullable, and a column keeping the package's row order.
-        pg_->executar("DROP TABLE IF EXISTS " + nome, {}, 0, servidor::Rota::Desktop);
+        // (Dropped only when there: the server's notice of a missing table would reach the output.)
+        if (existe("SELECT 1 WHERE to_regclass('pg_temp." + nome + "') IS NOT NULL"))
+            pg_->executar("DROP TABLE " + nome, {}, 0, servidor::Rota::Desktop);
         pg_->executar(
             "CREATE TEMPORARY TABLE " + nome + " (LIKE " + tabela + " INCLUDING DEFAULTS) ON COMMIT DROP", {},
             0, servidor::Rota::Desktop);
