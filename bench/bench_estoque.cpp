@@ -277,6 +277,7 @@ BENCHMARK(BM_ImportarEstoqueServidor)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The module's history lines on stdout, to see why an import failed.
     if (qEnvironmentVariableIsSet("TARVO_BENCH_HISTORICO")) tarvo::ligarHistoricoSaidaPadrao();
     benchmark::Initialize(&argc, argv);
     return tarvo::bench::rodarComMetas({
