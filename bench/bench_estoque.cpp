@@ -2,6 +2,8 @@
 // 02's previous snapshot (a tenth of the quantities changed since, 1% of the products gone and 1%
 // new): fImportarEstoque, against the raw SQLite replacement of the same rows in one transaction
 // (DELETE of 02's rows plus INSERT ... SELECT from the attached package). Goal: ratio <= 2.
+// The same snapshot at a unit whose ERP is on PostgreSQL, against DELETE of 02's rows plus a raw
+// COPY of the package's rows in one transaction. Goal: ratio <= 4.
 // Each iteration starts from the same receiver file; the counter "razao" is module time / raw time.
 
 #include <QCoreApplication>
@@ -13,14 +15,19 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 #include "app/instalacao.h"
 #include "common/ajustes.h"
+#include "common/historico.h"
 #include "common/pastas.h"
+#include "copia_pg.h"
 #include "db/deskdb.h"
+#include "db/servidor_pg.h"
 #include "exchange/batch/estoque.h"
 #include "metas.h"
+#include "servers/servidor_pg.h"
 #include "store/config_online.h"
 #include "transport/pacote_banco.h"
 
@@ -162,13 +169,121 @@ void BM_ImportarEstoque(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportarEstoque)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The receiver on the server: "estoque_modelo" holds 02's previous snapshot; "estoque_erp" (the
+// receiver's) and "estoque_bruto" (the raw side's) are fresh copies of it for each timed import.
+struct AmbienteServidor {
+    teste::ServidorPostgres& servidor = teste::ServidorPostgres::compartilhado();
+    QString u01, frente;
+
+    explicit AmbienteServidor(Ambiente& a) {
+        if (!servidor.ativo()) throw std::runtime_error("PostgreSQL: " + servidor.erro().toStdString());
+        // The working copy of the front-end file goes under $HOME/Temp/Online: keep it in here.
+        qputenv("HOME", a.pasta.filePath("casa").toLocal8Bit());
+        QDir().mkpath(a.pasta.filePath("casa"));
+        u01 = a.pasta.filePath("S01");
+        QDir().mkpath(u01);
+        frente = u01 + "/Tarvo.mdb";
+        const QString base =
+            "BEGIN; INSERT INTO TABELA_CONFIG (MINHA_UN, UF) VALUES (1, 'SP'); "
+            "INSERT INTO TABELA_UNIDADE_NEGOCIO (CODIGO, DESCRICAO, CONCENTRADOR) VALUES (1, 'MATRIZ', 1), "
+            "(2, 'LOJA 2', 0); "
+            "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, "
+            "UN_ENCOMENDADA, "
+            "UN_MINIMO, UN_MAXIMO, DATA_VENDA) SELECT lpad(i::text, 8, '0'), 2, i % 50, 0, i % 3, 1, 100, "
+            "timestamp '1899-12-30' + (45356 + i % 30) * interval '1 day' FROM generate_series(0, " +
+            QString::number(kLinhas - 1) + ") AS i; COMMIT;";
+        if (!servidor.criarBase("estoque_modelo") ||
+            !servidor.executar("estoque_modelo", lerArquivo("data/erp/schema-postgres.sql")) ||
+            !servidor.executar("estoque_modelo", base) ||
+            !servidor.executar("estoque_modelo", "VACUUM ANALYZE"))
+            throw std::runtime_error(servidor.erro().toStdString());
+        restaurar("estoque_erp");
+        servidor::pCriarBaseVinculada(frente, servidor.connect("estoque_erp"));
+        pLiberarConfiguracoes();
+        definirPastaSistema(u01);
+        carregarAjustes(u01);
+        QString erro;
+        if (fInstalarIniciar(erro) != 0) throw std::runtime_error(erro.toStdString());
+        if (fInstalarDefinir({"vPasta=" + u01 + "/troca", "vOffLine=1", "vLocalBaseTarvo=" + frente}, {},
+                             erro) != 0)
+            throw std::runtime_error(erro.toStdString());
+        pLiberarConfiguracoes();
+    }
+
+    void restaurar(const QString& base) {
+        if (!servidor.executar("postgres", "DROP DATABASE IF EXISTS " + base + " WITH (FORCE)") ||
+            !servidor.criarBase(base, "estoque_modelo"))
+            throw std::runtime_error(servidor.erro().toStdString());
+    }
+};
+
+void BM_ImportarEstoqueServidor(benchmark::State& state) {
+    Ambiente& a = ambiente();
+    std::unique_ptr<AmbienteServidor> s;
+    try {
+        s = std::make_unique<AmbienteServidor>(a);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    double totalMotor = 0, totalBruto = 0;
+    for (auto _ : state) {
+        s->restaurar("estoque_erp");
+        pLiberarConfiguracoes();
+        definirPastaSistema(s->u01);
+        carregarAjustes(s->u01);
+        auto t0 = Relogio::now();
+        const bool ok = fImportarEstoque(2, a.pacote);
+        const double motor = segundos(t0);
+        pLiberarConfiguracoes();
+        if (!ok) {
+            state.SkipWithError("fImportarEstoque failed");
+            break;
+        }
+
+        s->restaurar("estoque_bruto");
+        bench::Pg bruto(s->servidor.porta(), "estoque_bruto");
+        sqlite3* pacote = abrir(a.pacote);
+        t0 = Relogio::now();
+        bruto.executar("BEGIN");
+        bruto.executar("DELETE FROM TABELA_ESTOQUE_UN WHERE UNIDADE_NEGOCIO = 2");
+        bench::copiarTabelaBruta(pacote, bruto, QStringLiteral("TABELA_ESTOQUE_UN"));
+        bruto.executar("COMMIT");
+        const double cru = segundos(t0);
+        sqlite3_close(pacote);
+        {
+            // An import that answers true without writing would time nothing.
+            bench::Pg erp(s->servidor.porta(), "estoque_erp");
+            if (erp.numero("SELECT count(*) FROM TABELA_ESTOQUE_UN WHERE UNIDADE_NEGOCIO = 2") !=
+                bruto.numero("SELECT count(*) FROM TABELA_ESTOQUE_UN WHERE UNIDADE_NEGOCIO = 2")) {
+                state.SkipWithError("the import left the receiver's copy unlike the snapshot");
+                break;
+            }
+        }
+        totalMotor += motor;
+        totalBruto += cru;
+        state.SetIterationTime(motor);
+    }
+    if (state.iterations() == 0 || totalBruto == 0) return;
+    state.counters["motor_ms"] = 1000 * totalMotor / state.iterations();
+    state.counters["bruto_ms"] = 1000 * totalBruto / state.iterations();
+    state.counters["razao"] = totalMotor / totalBruto;
+}
+BENCHMARK(BM_ImportarEstoqueServidor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The module's history lines on stdout, to see why an import failed.
+    if (qEnvironmentVariableIsSet("TARVO_BENCH_HISTORICO")) tarvo::ligarHistoricoSaidaPadrao();
     benchmark::Initialize(&argc, argv);
     return tarvo::bench::rodarComMetas({
         {"estoque_importar", 2,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarEstoque", "razao"); }},
+        {"estoque_importar_servidor", 4,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarEstoqueServidor", "razao"); }},
     });
 }

@@ -5,8 +5,10 @@
 //    (goal: ratio <= 1.3);
 //  - import: fReceberNOTAS into a matrix that does not hold the day yet, against INSERT ... SELECT of
 //    the four tables in one transaction (goal: ratio <= 4);
+//  - import at a matrix whose ERP is on PostgreSQL: fReceberNOTAS through the matrix's front-end
+//    file, against COPY FROM STDIN of the same four tables in one transaction (goal: ratio <= 8);
 //  - peak memory of the import (getrusage ru_maxrss; goal <= 300 MB): run the import alone,
-//    --benchmark_filter=Importar.
+//    --benchmark_filter=ImportarNotas$.
 // Each iteration times both sides; the counter "razao" is module time / raw time.
 
 #include <QCoreApplication>
@@ -19,16 +21,20 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 #include "app/instalacao.h"
 #include "common/ajustes.h"
 #include "common/datas.h"
 #include "common/pastas.h"
+#include "copia_pg.h"
 #include "db/deskdb.h"
+#include "db/servidor_pg.h"
 #include "exchange/documents/notas_envio.h"
 #include "exchange/documents/notas_recebimento.h"
 #include "metas.h"
+#include "servers/servidor_pg.h"
 #include "store/config_online.h"
 #include "transport/pacote_banco.h"
 
@@ -269,6 +275,112 @@ void BM_ImportarNotas(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportarNotas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// The matrix on the server: database "notas_modelo" has the ERP schema and the units; "notas_erp"
+// (the matrix's) and "notas_bruto" (the raw side's) are fresh copies of it for each timed import.
+struct AmbienteServidor {
+    teste::ServidorPostgres& servidor = teste::ServidorPostgres::compartilhado();
+    QString u01, frente01;
+
+    explicit AmbienteServidor(Ambiente& a) {
+        if (!servidor.ativo()) throw std::runtime_error("PostgreSQL: " + servidor.erro().toStdString());
+        // The working copy of the front-end file goes under $HOME/Temp/Online: keep it in here.
+        qputenv("HOME", a.pasta.filePath("casa").toLocal8Bit());
+        QDir().mkpath(a.pasta.filePath("casa"));
+        u01 = a.pasta.filePath("S01");
+        QDir().mkpath(u01);
+        frente01 = u01 + "/Tarvo.mdb";
+        const QString base =
+            "BEGIN; INSERT INTO TABELA_CONFIG (MINHA_UN, UF) VALUES (1, 'SP'); "
+            "INSERT INTO TABELA_UNIDADE_NEGOCIO (CODIGO, DESCRICAO, CONCENTRADOR) VALUES (1, 'MATRIZ', 1), "
+            "(2, 'LOJA 2', 0); COMMIT;";
+        if (!servidor.criarBase("notas_modelo") ||
+            !servidor.executar("notas_modelo", lerArquivo("data/erp/schema-postgres.sql")) ||
+            !servidor.executar("notas_modelo", base) || !servidor.executar("notas_modelo", "VACUUM ANALYZE"))
+            throw std::runtime_error(servidor.erro().toStdString());
+        restaurar("notas_erp");
+        servidor::pCriarBaseVinculada(frente01, servidor.connect("notas_erp"));
+        instalarUnidade(u01, frente01, {"02050000=1", "02050100=1", "02050200=1", "02050300=1"});
+        pLiberarConfiguracoes();
+    }
+
+    void restaurar(const QString& base) {
+        if (!servidor.executar("postgres", "DROP DATABASE IF EXISTS " + base + " WITH (FORCE)") ||
+            !servidor.criarBase(base, "notas_modelo"))
+            throw std::runtime_error(servidor.erro().toStdString());
+    }
+};
+
+void BM_ImportarNotasServidor(benchmark::State& state) {
+    Ambiente& a = ambiente();
+    std::unique_ptr<AmbienteServidor> s;
+    try {
+        s = std::make_unique<AmbienteServidor>(a);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    if (!QFile::exists(a.pacote)) {
+        entrar(a.u02);
+        QDir().mkpath(pastas().vPastaEnviados);
+        pCriarBanco(a.pacote);
+        fEnviarNOTAS(a.pacote, Date() - 1);
+        fGravarSeguranca(a.pacote);
+        pDefinirSenhaPacote(a.pacote, ajustes().senhaModulo);
+    }
+    const QString recebido = s->u01 + "/Recebidos/02-NOTA00000001.MDB";
+    const char* tabelas[] = {"TABELA_NOTA1", "TABELA_NOTA2", "TABELA_FLUXO", "TABELA_MOV"};
+    double totalMotor = 0, totalBruto = 0;
+    for (auto _ : state) {
+        s->restaurar("notas_erp");
+        entrar(s->u01);
+        QDir().mkpath(pastas().vPastaRecebidos);
+        QFile::remove(recebido);
+        QFile::copy(a.pacote, recebido);
+        auto t0 = Relogio::now();
+        const bool ok = fReceberNOTAS(recebido);
+        const double motor = segundos(t0);
+        pLiberarConfiguracoes();
+        if (!ok) {
+            state.SkipWithError("fReceberNOTAS failed");
+            break;
+        }
+        long long notasNoErp = 0;
+        {
+            bench::Pg erp(s->servidor.porta(), "notas_erp");
+            notasNoErp = erp.numero("SELECT count(*) FROM TABELA_NOTA2");
+        }
+
+        s->restaurar("notas_bruto");
+        bench::Pg bruto(s->servidor.porta(), "notas_bruto");
+        sqlite3* pacote = abrir(a.pacote);
+        t0 = Relogio::now();
+        bruto.executar("BEGIN");
+        long long itens = 0;
+        for (const char* t : tabelas) {
+            const long long n = bench::copiarTabelaBruta(pacote, bruto, QLatin1String(t));
+            if (QLatin1String(t) == QLatin1String("TABELA_NOTA2")) itens = n;
+        }
+        bruto.executar("COMMIT");
+        const double cru = segundos(t0);
+        sqlite3_close(pacote);
+        // An import that answers true without writing would time nothing.
+        if (notasNoErp != itens) {
+            state.SkipWithError("the import did not bring every item to the server");
+            break;
+        }
+        totalMotor += motor;
+        totalBruto += cru;
+        state.SetIterationTime(motor);
+    }
+    if (state.iterations() == 0 || totalBruto == 0) return;
+    state.counters["motor_ms"] = 1000 * totalMotor / state.iterations();
+    state.counters["bruto_ms"] = 1000 * totalBruto / state.iterations();
+    state.counters["razao"] = totalMotor / totalBruto;
+}
+BENCHMARK(BM_ImportarNotasServidor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,7 +391,8 @@ int main(int argc, char** argv) {
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ConstruirNotas", "razao"); }},
         {"notas_importar_desktop", 4,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarNotas", "razao"); }},
-        {"notas_importar_servidor", 8, [](const tarvo::bench::Medidas&) { return std::optional<double>(); }},
+        {"notas_importar_servidor", 8,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarNotasServidor", "razao"); }},
         {"notas_pico_MB", 300,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarNotas", "pico_MB"); }},
     });

@@ -148,6 +148,11 @@ class Database : public std::enable_shared_from_this<Database> {
                                              TipoRecordset tipo = TipoRecordset::Padrao, int opcoes = 0,
                                              const Parametros& parametros = {});
 
+    // Joins another database file to this connection (its password checked as OpenDatabase does,
+    // connect ";pwd=..."), so that statements on this connection can name its tables as
+    // ALIAS.TABLE; returns the alias. Inside a transaction the file stays joined until it ends.
+    QString AnexarBanco(const QString& caminho, const QString& connect = QString());
+
     // Changes the password; the file must be open exclusively. "" removes it.
     void NewPassword(const QString& senhaAntiga, const QString& senhaNova);
 

@@ -307,6 +307,10 @@ int Database::Execute(const QString& sql, const Parametros& parametros) {
     return registrosAfetados_;
 }
 
+QString Database::AnexarBanco(const QString& caminho, const QString& connect) {
+    return viva(conexao_).anexar(caminho, senhaDoConnect(connect));
+}
+
 void Database::NewPassword(const QString& senhaAntiga, const QString& senhaNova) {
     Conexao& c = viva(conexao_);
     if (!c.exclusivo) lancar(erro::SenhaEmModoCompartilhado);

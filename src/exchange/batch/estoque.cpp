@@ -19,6 +19,7 @@
 #include "common/vb.h"
 #include "db/camada_basedados.h"
 #include "db/dberro.h"
+#include "db/servidor_pg.h"
 #include "exchange/batch/leitor_pacote.h"
 #include "store/config_online.h"
 #include "store/config_tarvo.h"
@@ -194,6 +195,116 @@ Plano montarPlano(const Definicao& d, const std::function<bool(const QString&)>&
     return plano;
 }
 
+// What the in-memory comparison decided, applied on a server in batches: one statement per
+// several hundred rows instead of one per row (each statement a round trip). Rows found by product only;
+// a row whose product is empty is applied on its own, as the row-by-row form does.
+void aplicarNoServidor(const Definicao& d, const Plano& plano, Camada_BaseDados& erp, int vUnidade,
+                       const QHash<QString, Linha>& apagar, const std::vector<Linha>& alterar,
+                       const std::vector<Linha>& incluir) {
+    // At most about 5,000 parameters per statement: libpq refuses a parameter description
+    // longer than 30,000 bytes (four per parameter) from the server.
+    constexpr qsizetype kParametros = 5000;
+    const auto pg = servidor::ServidorPg::abrir(erp.vBancoOriginal_Conexao);
+    auto executar = [&](const QString& sql, const deskdb::Parametros& p) {
+        pg->executar(sql, p, 270, servidor::Rota::Desktop);
+    };
+    auto sozinha = [&](const Linha& l, const QString& inicio, deskdb::Parametros p) {
+        QString where;
+        condicaoChave(l.chave, vUnidade, &where, &p);
+        erp.COMANDO_Executar(inicio + where, p, true, false, true, 3);
+    };
+
+    // Deletions: the unit's products that the snapshot no longer has.
+    deskdb::Parametros codigos;
+    auto apagarLote = [&] {
+        if (codigos.isEmpty()) return;
+        executar("DELETE FROM " + d.tabela + " WHERE UNIDADE_NEGOCIO = ? AND CODIGO IN (" +
+                     QStringLiteral("?, ").repeated(codigos.size()).chopped(2) + ")",
+                 deskdb::Parametros{vUnidade} + codigos);
+        codigos.clear();
+    };
+    for (const Linha& l : apagar) {
+        if (vazio(l.chave.valores.value(0))) {
+            sozinha(l, "DELETE FROM " + d.tabela + " WHERE ", {});
+            continue;
+        }
+        codigos << l.chave.valores.value(0);
+        if (codigos.size() == kParametros) apagarLote();
+    }
+    apagarLote();
+
+    // Updates: the changed values joined by product from a list of rows.
+    if (!plano.comparadas.isEmpty()) {
+        QHash<QString, QString> tipos;
+        {
+            auto rs = pg->consultar(
+                "SELECT upper(attname), format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                "to_regclass(?) AND attnum > 0 AND NOT attisdropped",
+                {d.tabela.toLower()}, 60, servidor::Rota::Desktop, QString());
+            for (; !rs->Eof(); rs->MoveNext())
+                tipos.insert(rs->Fields(0).Value().toString(), rs->Fields(1).Value().toString());
+        }
+        QStringList sets, nomes{QStringLiteral("k")};
+        QString modelo = "(CAST(? AS " + tipos.value(QStringLiteral("CODIGO"), QStringLiteral("text")) + ")";
+        for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
+            const QString c = plano.comparadas[i];
+            sets << c + " = v.c" + QString::number(i);
+            nomes << "c" + QString::number(i);
+            modelo += ", CAST(? AS " + tipos.value(c, QStringLiteral("text")) + ")";
+        }
+        modelo += ")";
+        deskdb::Parametros p;
+        int linhas = 0;
+        auto alterarLote = [&] {
+            if (linhas == 0) return;
+            executar("UPDATE " + d.tabela + " AS t SET " + sets.join(", ") + " FROM (VALUES " +
+                         (modelo + ", ").repeated(linhas).chopped(2) + ") AS v(" + nomes.join(", ") +
+                         ") WHERE t.UNIDADE_NEGOCIO = ? AND t.CODIGO = v.k",
+                     p + deskdb::Parametros{vUnidade});
+            p.clear();
+            linhas = 0;
+        };
+        for (const Linha& l : alterar) {
+            deskdb::Parametros valores;
+            for (qsizetype i = 0; i < l.valores.size(); ++i) valores << paraGravar(plano, i, l.valores[i]);
+            if (vazio(l.chave.valores.value(0))) {
+                QStringList s;
+                for (const QString& c : plano.comparadas) s << c + " = ?";
+                sozinha(l, "UPDATE " + d.tabela + " SET " + s.join(", ") + " WHERE ", valores);
+                continue;
+            }
+            p << l.chave.valores.value(0) << valores;
+            if (++linhas == kParametros / nomes.size()) alterarLote();
+        }
+        alterarLote();
+    }
+
+    // Insertions: the snapshot's new products.
+    const QStringList colunas =
+        plano.chaveTexto + QStringList{QStringLiteral("UNIDADE_NEGOCIO")} + plano.comparadas;
+    const QString uma = "(" + QStringLiteral("?, ").repeated(colunas.size()).chopped(2) + ")";
+    deskdb::Parametros p;
+    int linhas = 0;
+    auto incluirLote = [&] {
+        if (linhas == 0) return;
+        executar("INSERT INTO " + d.tabela + " (" + colunas.join(", ") + ") VALUES " +
+                     (uma + ", ").repeated(linhas).chopped(2),
+                 p);
+        p.clear();
+        linhas = 0;
+    };
+    for (const Linha& l : incluir) {
+        for (const QString& c : plano.chaveTexto) {
+            const qsizetype i = l.chave.colunas.indexOf(c);
+            p << (i >= 0 ? l.chave.valores[i] : QVariant());
+        }
+        p << vUnidade;
+        for (qsizetype i = 0; i < l.valores.size(); ++i) p << paraGravar(plano, i, l.valores[i]);
+        if (++linhas == kParametros / colunas.size()) incluirLote();
+    }
+    incluirLote();
+}
+
 // The compare-then-apply merge of one stock table: the unit's rows of the ERP and the package's
 // rows are read once, the differences applied as deletions, updates and insertions, every value
 // bound.
@@ -242,6 +353,10 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
         atuais.erase(it);
     } while (leitor.proximo());
 
+    if (erp.TipoBancoDados == 1 && !d.porConteudo) {
+        aplicarNoServidor(d, plano, erp, vUnidade, atuais, alterar, incluir);
+        return;
+    }
     for (const Linha& l : std::as_const(atuais)) {
         QString where;
         deskdb::Parametros p;

@@ -1,6 +1,7 @@
 #include "exchange/documents/notas_recebimento.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "common/vb.h"
 #include "db/camada_basedados.h"
 #include "db/dberro.h"
+#include "db/servidor_pg.h"
 #include "exchange/batch/copiar_campos.h"
 #include "exchange/batch/leitor_pacote.h"
 #include "exchange/documents/notas_estado.h"
@@ -90,7 +92,7 @@ struct ImportacaoFalhou {};
 
 class ImportadorNotas {
   public:
-    explicit ImportadorNotas(const QString& arquivo) : arquivo_(arquivo) {}
+    ImportadorNotas(const QString& arquivo, bool emConjunto) : arquivo_(arquivo), emConjunto_(emConjunto) {}
 
     bool importar() {
         const QString local = configOnline().vLocalBaseTarvo;
@@ -118,6 +120,15 @@ class ImportadorNotas {
             pacote_ = deskdb::Database::OpenDatabase(arquivo_, false, false, ";pwd=" + ajustes().senhaModulo);
             erp_ = fAbrirBaseTarvo();
             servidor_ = erp_->TipoBancoDados != 0;
+            // The set-based merge reads the package through the ERP's own connection.
+            // Temporary tables go with the transaction that made them.
+            anexo_.clear();
+            encenadas_.clear();
+            pg_.reset();
+            if (emConjunto_ && servidor_)
+                pg_ = servidor::ServidorPg::abrir(erp_->vBancoOriginal_Conexao);
+            else if (emConjunto_)
+                anexo_ = erp_->BancoDados->AnexarBanco(arquivo_, ";pwd=" + ajustes().senhaModulo);
             (this->*corpo)();
             ws.CommitTrans();
             fechar();
@@ -169,6 +180,23 @@ class ImportadorNotas {
         // With the notes switched off here the merge never puts items back: they stay as they are.
         if (!fTransmissaoMarcada(QStringLiteral("02050100"), false)) return;
         if (!pacote_->ExisteTabela(QStringLiteral("TABELA_NOTA1"))) return;
+        if (emConjunto_) {
+            try {
+                const QString nota1 = QStringLiteral("TABELA_NOTA1");
+                const QString notas = doPacote(nota1, nomesColunas(*pacote_, nota1), colunasDoErp(nota1));
+                executarConjunto("DELETE FROM TABELA_NOTA2 WHERE LINK IN (SELECT LINK FROM " + notas +
+                                 ") AND EXISTS (SELECT 1 FROM " + notas +
+                                 " N WHERE N.LINK = TABELA_NOTA2.LINK AND N.UNIDADE_NEGOCIO = "
+                                 "TABELA_NOTA2.UNIDADE_NEGOCIO)");
+            } catch (const DbError&) {
+                pGravarHistorico(
+                    1, 0, 0, true,
+                    QStringLiteral(
+                        "### PENDÊNCIA DO SISTEMA. Erro ao apagar registros da tabela_nota2. ###"));
+                throw ImportacaoFalhou{};
+            }
+            return;
+        }
         LeitorPacote l(*pacote_, QStringLiteral("TABELA_NOTA1"));
         long n = 0;
         while (l.proximo()) {
@@ -192,8 +220,9 @@ class ImportadorNotas {
     // Phase 2: the tables in the package's (alphabetical) order.
     void mesclar() {
         itensNoPacote_ = pacote_->ExisteTabela(QStringLiteral("TABELA_NOTA2"));
-        // The package's tables come without indexes; the items are read note by note.
-        if (itensNoPacote_) {
+        // The package's tables come without indexes; the items are read note by note. (The
+        // set-based merge leaves the package untouched: the ERP's connection holds it open.)
+        if (itensNoPacote_ && !emConjunto_) {
             try {
                 pacote_->Execute(QStringLiteral("CREATE INDEX ID_ITENS_NOTA ON TABELA_NOTA2 (LINK)"));
             } catch (const DbError&) {
@@ -210,7 +239,7 @@ class ImportadorNotas {
                 !erp_->Existe_Campo(tabela, QStringLiteral("DATA_INCLUSAO")))
                 continue;
             tabela_ = tabela;
-            mesclarTabela(*r, t);
+            if (!emConjunto_ || !mesclarEmConjunto(*r, t)) mesclarTabela(*r, t);
             tabela_.clear();
         }
     }
@@ -308,6 +337,221 @@ class ImportadorNotas {
         }
     }
 
+    // ---- the set-based merge ----
+    //
+    // The same decisions as the record-by-record merge, taken for the whole table by a few
+    // statements. It answers false, having changed nothing, where the two could differ: a key
+    // with an empty part, a key the package repeats or the ERP holds twice, more cash-flow rows
+    // than the sender counted; the record-by-record merge then takes the table. On a desktop ERP
+    // the package file is read in place through the ERP's connection; on a server its tables are
+    // streamed first into temporary tables of the session, in the package's row order.
+    bool mesclarEmConjunto(const Regra& r, const QString& tabelaPacote) {
+        const QStringList colunasPacote = nomesColunas(*pacote_, tabelaPacote);
+        const QStringList colunasErp = colunasDoErp(tabela_);
+        QStringList algumVazio, todosVazios, igualdade, agrupar;
+        for (const char* k : r.chave) {
+            const QString c = QLatin1String(k);
+            if (!colunasPacote.contains(c) || !colunasErp.contains(c)) return false;
+            algumVazio << "(" + c + " IS NULL OR " + c + " = '')";
+            agrupar << c + " COLLATE NOCASE";
+            todosVazios << vazioSql("P." + c);
+            igualdade << "E." + c + " = P." + c;
+        }
+        {
+            // The package's side of the conditions, read on the package itself.
+            auto rs =
+                pacote_->OpenRecordset("SELECT COUNT(*), SUM(CASE WHEN " + algumVazio.join(" OR ") +
+                                           " THEN 1 ELSE 0 END), SUM(CASE WHEN " + algumVazio.join(" AND ") +
+                                           " THEN 1 ELSE 0 END) FROM [" + tabelaPacote + "]",
+                                       deskdb::TipoRecordset::Snapshot);
+            const qint64 total = rs->Fields(0).Value().toLongLong();
+            if (tabela_ == QLatin1String("TABELA_FLUXO") && total > quantidadeSeguranca_) return false;
+            if (rs->Fields(1).Value().toLongLong() != rs->Fields(2).Value().toLongLong()) return false;
+            auto repetida = pacote_->OpenRecordset("SELECT 1 FROM [" + tabelaPacote + "] WHERE NOT (" +
+                                                       algumVazio.join(" AND ") + ") GROUP BY " +
+                                                       agrupar.join(", ") + " HAVING COUNT(*) > 1 LIMIT 1",
+                                                   deskdb::TipoRecordset::Snapshot);
+            if (!repetida->Eof()) return false;
+        }
+        const QString p = doPacote(tabelaPacote, colunasPacote, colunasErp);
+        const QString comChave = " WHERE NOT (" + todosVazios.join(" AND ") + ")";
+        const QString mesmaChave = igualdade.join(QStringLiteral(" AND "));
+        if (!temIndiceUnico(r) &&
+            existe("SELECT 1 FROM " + p + " P INNER JOIN " + tabela_ + " E ON " + mesmaChave + comChave +
+                   " GROUP BY P." + ordem() + " HAVING COUNT(*) > 1"))
+            return false;
+
+        QStringList copiadas;
+        for (const QString& c : colunasPacote)
+            if (colunasErp.contains(c) && !fCampoNaLista(QLatin1String(r.naoCopiados), c)) copiadas << c;
+        if (!copiadas.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : copiadas) sets << c + " = P." + c;
+            const QString recebida = colunasPacote.contains(QStringLiteral("DATA_INCLUSAO"))
+                                         ? diaSql(QStringLiteral("P.DATA_INCLUSAO"))
+                                         : QStringLiteral("0");
+            const QString condicao = colunasErp.contains(QStringLiteral("DATA_INCLUSAO"))
+                                         ? "(" + vazioSql(QStringLiteral("E.DATA_INCLUSAO")) + " OR " +
+                                               diaSql(QStringLiteral("E.DATA_INCLUSAO")) + " < " + recebida +
+                                               ")"
+                                         : QStringLiteral("1 = 1");
+            executarConjunto("UPDATE " + tabela_ + " AS E SET " + sets.join(", ") + " FROM " + p + " AS P" +
+                             comChave + " AND " + mesmaChave + " AND " + condicao);
+            executarConjunto("INSERT INTO " + tabela_ + " (" + copiadas.join(", ") + ") SELECT P." +
+                             copiadas.join(", P.") + " FROM " + p + " P" + comChave +
+                             " AND NOT EXISTS (SELECT 1 FROM " + tabela_ + " E WHERE " + mesmaChave +
+                             ") ORDER BY P." + ordem());
+        }
+        if (tabela_ == QLatin1String("TABELA_NOTA1")) depoisDasNotas(p, colunasPacote);
+        return true;
+    }
+
+    // What depoisDaNota does for every note of the package at once.
+    void depoisDasNotas(const QString& notas, const QStringList& colunasNotas) {
+        if (itensNoPacote_) {
+            const QString itens = QStringLiteral("TABELA_NOTA2");
+            const QStringList colunasErp = colunasDoErp(itens);
+            const QStringList colunasPacote = nomesColunas(*pacote_, itens);
+            QStringList colunas, valores;
+            for (const QString& c : colunasPacote) {
+                if (!colunasErp.contains(c)) continue;
+                colunas << c;
+                valores << (c == QLatin1String("ITEM")
+                                ? QStringLiteral("CASE WHEN I.TIPO = 35 THEN CAST(COALESCE(I.ITEM, 0) AS "
+                                                 "INTEGER) + 1000 ELSE I.ITEM END")
+                                : "I." + c);
+            }
+            executarConjunto(
+                "INSERT INTO " + itens + " (" + colunas.join(", ") + ") SELECT " + valores.join(", ") +
+                " FROM " + notas + " N INNER JOIN " + doPacote(itens, colunasPacote, colunasErp) +
+                " I ON I.LINK = N.LINK AND I.UNIDADE_NEGOCIO = N.UNIDADE_NEGOCIO WHERE NOT " +
+                vazioSql(QStringLiteral("N.LINK")) + " ORDER BY N." + ordem() + ", I." + ordem());
+        }
+        if (colunasNotas.contains(QStringLiteral("SITUACAO")))
+            executarConjunto("DELETE FROM TABELA_FLUXO WHERE LINK IN (SELECT N.LINK FROM " + notas +
+                             " N WHERE NOT " + vazioSql(QStringLiteral("N.LINK")) + " AND NOT " +
+                             vazioSql(QStringLiteral("N.SITUACAO")) + " AND " +
+                             (servidor_ ? QStringLiteral("N.SITUACAO <> 0")
+                                        : QStringLiteral("CAST(N.SITUACAO AS REAL) <> 0")) +
+                             ")");
+    }
+
+    // The package's table as the ERP's statements name it.
+    QString doPacote(const QString& tabela, const QStringList& colunasPacote, const QStringList& colunasErp) {
+        if (!servidor_) return anexo_ + "." + tabela;
+        const QString nome = "tarvo_pacote_" + tabela.toLower();
+        if (encenadas_.contains(nome)) return nome;
+        // Typed as the ERP's table (defaults included: they tell the bit columns), every column
+        // nullable, and a column keeping the package's row order.
+        // (Dropped only when there: the server's notice of a missing table would reach the output.)
+        if (existe("SELECT 1 WHERE to_regclass('pg_temp." + nome + "') IS NOT NULL"))
+            pg_->executar("DROP TABLE " + nome, {}, 0, servidor::Rota::Desktop);
+        pg_->executar(
+            "CREATE TEMPORARY TABLE " + nome + " (LIKE " + tabela + " INCLUDING DEFAULTS) ON COMMIT DROP", {},
+            0, servidor::Rota::Desktop);
+        auto obrigatorias = pg_->consultar(
+            "SELECT attname FROM pg_attribute WHERE attrelid = to_regclass(?) AND attnum > 0 AND attnotnull "
+            "AND NOT attisdropped",
+            {nome}, 0, servidor::Rota::Desktop, QString());
+        QStringList soltar;
+        for (; !obrigatorias->Eof(); obrigatorias->MoveNext())
+            soltar << obrigatorias->Fields(0).Value().toString();
+        obrigatorias.reset();
+        for (const QString& c : soltar)
+            pg_->executar("ALTER TABLE " + nome + " ALTER COLUMN " + c + " DROP NOT NULL", {}, 0,
+                          servidor::Rota::Desktop);
+        pg_->executar("ALTER TABLE " + nome + " ADD COLUMN tarvo_ordem BIGSERIAL", {}, 0,
+                      servidor::Rota::Desktop);
+        QStringList copiadas;
+        for (const QString& c : colunasPacote)
+            if (colunasErp.contains(c)) copiadas << c;
+        pg_->copiarDoDesktop(*pacote_,
+                             "SELECT [" + copiadas.join("], [") + "] FROM [" + tabela + "] ORDER BY ROWID",
+                             nome, copiadas, 0);
+        encenadas_.insert(nome);
+        return nome;
+    }
+
+    QString ordem() const { return servidor_ ? QStringLiteral("tarvo_ordem") : QStringLiteral("ROWID"); }
+
+    void executarConjunto(const QString& sql) {
+        if (servidor_)
+            pg_->executar(sql, {}, 0, servidor::Rota::Desktop);
+        else
+            erp_->BancoDados->Execute(sql);
+    }
+
+    bool existe(const QString& sql) {
+        if (servidor_)
+            return !pg_->consultar(sql + " LIMIT 1", {}, 0, servidor::Rota::Desktop, QString())->Eof();
+        return !erp_->BancoDados->OpenRecordset(sql + " LIMIT 1", deskdb::TipoRecordset::Snapshot)->Eof();
+    }
+
+    QStringList colunasDoErp(const QString& tabela) {
+        if (!servidor_) return nomesColunas(*erp_->BancoDados, tabela);
+        QStringList r;
+        auto rs = pg_->consultar(
+            "SELECT upper(attname) FROM pg_attribute WHERE attrelid = to_regclass(?) AND attnum > 0 AND NOT "
+            "attisdropped ORDER BY attnum",
+            {tabela.toLower()}, 0, servidor::Rota::Desktop, QString());
+        for (; !rs->Eof(); rs->MoveNext()) r << rs->Fields(0).Value().toString();
+        return r;
+    }
+
+    static QStringList nomesColunas(deskdb::Database& banco, const QString& tabela) {
+        QStringList r;
+        for (const deskdb::CampoDef& f : banco.TableDefs(tabela).Fields) r << f.Name.toUpper();
+        return r;
+    }
+
+    // A unique index over exactly the key: the ERP cannot hold a key twice.
+    bool temIndiceUnico(const Regra& r) {
+        if (servidor_) {
+            QStringList chave;
+            for (const char* k : r.chave) chave << QString::fromLatin1(k).toLower();
+            return existe(
+                "SELECT 1 FROM pg_index i WHERE i.indrelid = to_regclass('" + tabela_.toLower() +
+                "') AND i.indisunique AND i.indexprs IS NULL AND (SELECT string_agg(lower(a.attname), ',' "
+                "ORDER BY k.n) FROM unnest(i.indkey) WITH ORDINALITY AS k(att, n) JOIN pg_attribute a ON "
+                "a.attrelid = i.indrelid AND a.attnum = k.att) = '" +
+                chave.join(',') + "'");
+        }
+        for (const deskdb::IndiceDef& i : erp_->BancoDados->TableDefs(tabela_).Indexes) {
+            if (!(i.Unique || i.Primary) || i.Fields.size() != static_cast<qsizetype>(r.chave.size()))
+                continue;
+            bool igual = true;
+            for (size_t k = 0; k < r.chave.size(); ++k)
+                igual = igual && i.Fields[k].compare(QLatin1String(r.chave[k]), Qt::CaseInsensitive) == 0;
+            if (igual) return true;
+        }
+        return false;
+    }
+
+    // vazio() in SQL: Null, or an empty text.
+    QString vazioSql(const QString& campo) const {
+        return servidor_ ? "(" + campo + " IS NULL OR CAST(" + campo + " AS TEXT) = '')"
+                         : "(" + campo + " IS NULL OR " + campo + " = '')";
+    }
+
+    // fDiaInteiro in SQL: the moment taken to whole seconds, noon going to the even day (Null
+    // counts 0, as numero() reads it). Desktop dates are serials; the server's are timestamps.
+    QString diaSql(const QString& campo) const {
+        if (servidor_) {
+            const QString dia = "(CAST(" + campo + " AS DATE) - DATE '1899-12-30')";
+            const QString hora = "CAST(" + campo + " AS TIME)";
+            return "(CASE WHEN " + campo + " IS NULL THEN 0 ELSE " + dia + " + (CASE WHEN " + hora +
+                   " > TIME '12:00' THEN 1 WHEN " + hora + " < TIME '12:00' THEN 0 ELSE " + dia +
+                   " % 2 END) END)";
+        }
+        const QString x = "CAST(COALESCE(" + campo + ", 0) AS REAL)";
+        const QString s = "CAST(ROUND(" + x + " * 86400) AS INTEGER)";
+        const QString t = "CAST(" + x + " AS INTEGER)";
+        return "(CASE WHEN " + x + " < 0 THEN (CASE WHEN " + x + " - " + t + " = -0.5 THEN " + t + " - (" +
+               t + " % 2 <> 0) ELSE ROUND(" + x + ") END) WHEN " + s + " % 86400 < 43200 THEN " + s +
+               " / 86400 WHEN " + s + " % 86400 > 43200 THEN " + s + " / 86400 + 1 ELSE " + s +
+               " / 86400 + (" + s + " / 86400) % 2 END)";
+    }
+
     void mesclarPorIndice(deskdb::Recordset& p, deskdb::Recordset& t, const deskdb::Parametros& chave,
                           const QVariant& dataR, const QString& naoCopiados,
                           std::unique_ptr<PlanoCopia>& plano) {
@@ -383,6 +627,10 @@ class ImportadorNotas {
     }
 
     QString arquivo_;
+    bool emConjunto_;
+    QString anexo_;  // the package's alias on a desktop ERP's connection (set-based merge)
+    std::shared_ptr<servidor::ServidorPg> pg_;  // the server ERP's connection (set-based merge)
+    QSet<QString> encenadas_;                   // the package's tables already on the server
     std::shared_ptr<deskdb::Database> pacote_;
     std::unique_ptr<Camada_BaseDados> erp_;
     std::map<QString, std::unique_ptr<deskdb::Recordset>> tabelasErp_;
@@ -396,7 +644,11 @@ class ImportadorNotas {
 }  // namespace
 
 bool fReceberNOTAS(const QString& vArquivo) {
-    return ImportadorNotas(vArquivo).importar();
+    return ImportadorNotas(vArquivo, true).importar();
+}
+
+bool fReceberNOTASPorRegistro(const QString& vArquivo) {
+    return ImportadorNotas(vArquivo, false).importar();
 }
 
 }  // namespace tarvo

@@ -48,8 +48,9 @@ void Rede::usarFTP(const QString& host, const QString& usuario, const QString& s
                 "vUserName2=" + usuario, "vPassWord2=" + senha, "vTempoEspera=5"};
 }
 
-void Rede::usarServidor(const QString& connect) {
+void Rede::usarServidor(const QString& connect, int unidade) {
     connect_ = connect;
+    unidadeServidor_ = unidade;
 }
 
 void Rede::configurar() {
@@ -63,6 +64,8 @@ void Rede::configurar() {
         if (noServidor(u)) {
             const Execucao e = executarTarvoon({"--link-erp", erp(u), connect_}, casa_);
             ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+            // The server's sample is the matrix's database; a store's copy says whose it is.
+            if (u != 1) executar(u, QStringLiteral("UPDATE TABELA_CONFIG SET MINHA_UN = ?"), {u});
         } else {
             criarErp(u);
         }

@@ -34,11 +34,11 @@ class Rede : public RedeUnidades {
     void usarFTP(const QString& host, const QString& usuario, const QString& senha, const QString& pasta,
                  const QString& pastaNoDisco);
 
-    // Unit 1's ERP on a PostgreSQL database (connect string in the links' key form) instead of a
-    // file: erp(1) is then the front-end file linked to it, made through tarvoon --link-erp.
-    // Call before configurar().
-    void usarServidor(const QString& connect);
-    bool noServidor(int unidade) const { return unidade == 1 && !connect_.isEmpty(); }
+    // One unit's ERP (the matrix's unless said) on a PostgreSQL database (connect string in the
+    // links' key form) instead of a file: erp(unidade) is then the front-end file linked to it,
+    // made through tarvoon --link-erp. Call before configurar().
+    void usarServidor(const QString& connect, int unidade = 1);
+    bool noServidor(int unidade) const { return unidade == unidadeServidor_ && !connect_.isEmpty(); }
 
     // Configures the units: every unit exchanges with the other two, and sends and receives
     // products and customers. extras: more --code pairs for one unit.
@@ -55,8 +55,9 @@ class Rede : public RedeUnidades {
 
   private:
     QStringList conexao_;  // --set pairs of the exchange (folder or FTP)
-    QString connect_;      // unit 1's server database, when it has one
-    QString casa_;         // HOME of the units' processes (their working copies of a linked ERP)
+    QString connect_;      // the server database of one unit, when it has one
+    int unidadeServidor_ = 1;
+    QString casa_;  // HOME of the units' processes (their working copies of a linked ERP)
 };
 
 // A test over the units of a network: their folders, and every cycle's output kept for the

@@ -1,7 +1,11 @@
 #include "notas_rede.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include "common/ajustes.h"
 #include "common/datas.h"
 
 namespace tarvo::teste {
@@ -73,6 +77,55 @@ void verificarDiaNaMatriz(Rede& rede, int u, const QString& saidas) {
     EXPECT_EQ(contar("FROM TABELA_FLUXO WHERE CODIGO_FLUXO = 0", {}), 0);
     EXPECT_EQ(contar("FROM TABELA_MOV WHERE CODIGO_CONTADOR = ?", {u * 10000 + 1}), 1);
     EXPECT_EQ(contar("FROM TABELA_CHEQUE WHERE CODIGO = ?", {u * 100 + 1}), 1);
+}
+
+QString copiaDoPacote(Rede& rede, const QString& pasta, int unidade) {
+    const QString filtro = QStringLiteral("%1-NOTA*.MDB").arg(unidade, 2, 10, QLatin1Char('0'));
+    const QStringList guardados =
+        QDir(rede.pasta(unidade) + "/Enviados").entryList({filtro}, QDir::Files, QDir::Name);
+    if (guardados.isEmpty()) return {};
+    const QString copia = pasta + "/" + guardados.back();
+    QFile::remove(copia);
+    QFile::copy(rede.pasta(unidade) + "/Enviados/" + guardados.back(), copia);
+    return copia;
+}
+
+void prepararMatrizComVersoes(const Executar& executar) {
+    const double hoje = Date();
+    const QString nota =
+        "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, DIA, UNIDADE_NEGOCIO, VALOR, DATA_INCLUSAO) "
+        "VALUES (?, ?, 1, 0, ?, 2, 1, ?)";
+    executar(nota, {linkNota(2, 1), 91, hoje, hoje - 1});    // older: overwritten
+    executar(nota, {linkNota(2, 2), 92, hoje, hoje + 1});    // later: kept
+    executar(nota, {linkNota(2, 9), 99, hoje, hoje - 0.5});  // not in the package
+    executar(
+        "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, QUANTIDADE, VALOR, DIA) "
+        "VALUES (?, 2, 1, 7, '000009', 1, 1, ?)",
+        {linkNota(2, 1), hoje});  // an item the store no longer has
+    const QString fluxo =
+        "INSERT INTO TABELA_FLUXO (CODIGO_FLUXO, TIPO, DIA, UNIDADE_NEGOCIO, LINK, VALOR, DATA_INCLUSAO) "
+        "VALUES (?, 1, ?, 2, ?, 1, ?)";
+    executar(fluxo, {codigoFluxo(2, 1), hoje, linkNota(2, 1), hoje});        // same day: kept
+    executar(fluxo, {codigoFluxo(2, 3), hoje, QVariant(), QVariant()});      // unmarked
+    executar(fluxo, {codigoFluxo(2, 5), hoje, QVariant(), hoje - 1 + 0.5});  // noon
+    executar(fluxo, {codigoFluxo(2, 7), hoje, linkNota(2, 2), hoje});        // of a cancelled note
+}
+
+void repetirMovimentoNoPacote(const QString& pacote) {
+    const auto p = deskdb::Database::OpenDatabase(pacote, false, false, ";pwd=" + ajustes().senhaModulo);
+    p->Execute("INSERT INTO TABELA_MOV SELECT * FROM TABELA_MOV");
+    p->Close();
+}
+
+QStringList estadoNotas(const std::function<QStringList(const QString& sql)>& linhas) {
+    QStringList r;
+    for (const char* t : {"TABELA_NOTA1", "TABELA_NOTA2", "TABELA_FLUXO", "TABELA_MOV", "TABELA_CHEQUE"}) {
+        // Sorted here, whole rows: two equal tables compare equal whatever their physical order.
+        QStringList tabela = linhas(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)));
+        tabela.sort();
+        r << tabela;
+    }
+    return r;
 }
 
 }  // namespace tarvo::teste

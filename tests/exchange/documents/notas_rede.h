@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "rede_tarvoon.h"
 
 namespace tarvo::teste {
@@ -29,5 +31,19 @@ void registrarDiaDeVenda(Rede& rede, int unidade, double dia);
 
 // What the matrix holds of that store's day after importing its package.
 void verificarDiaNaMatriz(Rede& rede, int unidade, const QString& saidas);
+
+// The notes package the store last built, as kept in its Enviados folder, copied into `pasta`;
+// "" when there is none.
+QString copiaDoPacote(Rede& rede, const QString& pasta, int unidade);
+
+// For comparing the two merges: a matrix that already holds older, later, same-day, noon and
+// unmarked versions of what store 02's day carries (rows written through `executar`), and a
+// package that repeats one of its movements.
+using Executar = std::function<void(const QString& sql, const deskdb::Parametros& p)>;
+void prepararMatrizComVersoes(const Executar& executar);
+void repetirMovimentoNoPacote(const QString& pacote);
+
+// The notes tables of a matrix row by row, each read through `linhas`.
+QStringList estadoNotas(const std::function<QStringList(const QString& sql)>& linhas);
 
 }  // namespace tarvo::teste

@@ -1,10 +1,16 @@
 // The notes family with the matrix's ERP on a PostgreSQL server, and over the FTP test server.
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include "common/datas.h"
+#include "db/servidor_pg.h"
+#include "exchange/batch/transacao_pacote.h"
+#include "exchange/documents/notas_recebimento.h"
 #include "notas_rede.h"
 #include "servers/servidor_ftp.h"
 #include "servers/servidor_pg.h"
+#include "store/config_online.h"
 
 namespace tarvo::teste {
 namespace {
@@ -40,6 +46,46 @@ TEST_F(NotasServidor, DiasDasLojasChegamAMatrizNoServidor) {
         rede->linhas(1, "SELECT LINK, UNIDADE_NEGOCIO, ITEM FROM TABELA_NOTA2 ORDER BY 1, 3").join('\n'),
         antes);
     verificarDiaNaMatriz(*rede, 2, saidas);
+}
+
+// On a server too the set-based merge decides every record as the record-by-record one does: a
+// store's package imported into two equal server databases, one way each, leaves them equal.
+TEST(NotasServidorConjunto, ImportacaoEmConjuntoIgualAPorRegistro) {
+    PastaTemporaria raiz;
+    Rede rede(raiz.caminho());
+    rede.configurar();
+    for (int u = 1; u <= 3; ++u) rede.codigos(u, kCodigosNotas);
+    registrarDiaDeVenda(rede, 2, Date());
+    const Execucao e = rede.ciclo(2);
+    ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
+    const QString copia = copiaDoPacote(rede, raiz.caminho(), 2);
+    ASSERT_FALSE(copia.isEmpty());
+    repetirMovimentoNoPacote(copia);
+
+    const auto importar = [&](const QString& modo, bool (*importador)(const QString&)) {
+        QString erro;
+        const QString base = baseServidor(&erro);
+        EXPECT_FALSE(base.isEmpty()) << erro.toStdString();
+        const QString connect = ServidorPostgres::compartilhado().connect(base);
+        const auto pg = servidor::ServidorPg::abrir(connect);
+        prepararMatrizComVersoes([&](const QString& sql, const deskdb::Parametros& p) {
+            pg->executar(servidor::traduzirDesktop(sql), p, 60, servidor::Rota::Desktop);
+        });
+        const QString frente = raiz.arquivo(QFileInfo(raiz.caminho()).fileName() + "-" + modo + ".mdb");
+        servidor::pCriarBaseVinculada(frente, connect);
+        entrarUnidade(rede.pasta(1));
+        configOnline().vLocalBaseTarvo = frente;
+        pImportarEmTransacao(copia, [&] { EXPECT_TRUE(importador(copia)); });
+        pLiberarConfiguracoes();
+        return estadoNotas([&](const QString& sql) {
+            auto rs = pg->consultar(servidor::traduzirDesktop(sql), {}, 60, servidor::Rota::Desktop, sql);
+            return linhasTexto(*rs);
+        });
+    };
+    const QStringList porRegistro = importar("registro", &fReceberNOTASPorRegistro);
+    const QStringList emConjunto = importar("conjunto", &fReceberNOTAS);
+    EXPECT_FALSE(porRegistro.isEmpty());
+    EXPECT_EQ(emConjunto, porRegistro);
 }
 
 TEST(NotasFTP, DiaDaLojaChegaPeloServidorFTP) {

@@ -9,6 +9,7 @@
 #include "common/ajustes.h"
 #include "common/datas.h"
 #include "common/pastas.h"
+#include "db/deskdb.h"
 #include "exchange/batch/exclusoes_recebimento.h"
 #include "exchange/batch/transacao_pacote.h"
 #include "exchange/documents/notas_recebimento.h"
@@ -29,24 +30,10 @@ class NotasRede : public TesteRede {
         proibido = QStringLiteral("(NOTAS E MOVIMENTAÇÕES). ###");
     }
 
-    // The notes package the store last built, as kept in its Enviados folder, copied aside.
-    QString copiaDoPacote(int unidade) {
-        const QString filtro = QStringLiteral("%1-NOTA*.MDB").arg(unidade, 2, 10, QLatin1Char('0'));
-        const QStringList guardados =
-            QDir(rede->pasta(unidade) + "/Enviados").entryList({filtro}, QDir::Files, QDir::Name);
-        if (guardados.isEmpty()) return {};
-        const QString copia = raiz.arquivo(guardados.back());
-        QFile::remove(copia);
-        QFile::copy(rede->pasta(unidade) + "/Enviados/" + guardados.back(), copia);
-        return copia;
-    }
+    QString copiaDoPacote(int unidade) { return teste::copiaDoPacote(*rede, raiz.caminho(), unidade); }
 
     QStringList estadoMatriz() {
-        QStringList r;
-        for (const char* t : {"TABELA_NOTA1", "TABELA_NOTA2", "TABELA_FLUXO", "TABELA_MOV", "TABELA_CHEQUE"})
-            r << rede->linhas(1,
-                              QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4").arg(QLatin1String(t)));
-        return r;
+        return estadoNotas([&](const QString& sql) { return rede->linhas(1, sql); });
     }
 };
 
@@ -96,6 +83,42 @@ TEST_F(NotasRede, PacoteEntregueDuasVezesNaoDuplicaNada) {
     });
     pLiberarConfiguracoes();
     EXPECT_EQ(estadoMatriz(), depois);
+}
+
+// The set-based merge decides every record as the record-by-record one does: the same package into
+// the same matrix gives the same tables. The matrix holds older, later, same-day, noon and unmarked
+// versions of what the package carries, and the package repeats a movement (that table goes
+// record by record).
+TEST_F(NotasRede, ImportacaoEmConjuntoIgualAPorRegistro) {
+    registrarDiaDeVenda(*rede, 2, Date());
+    cicloOk(2);
+    const QString copia = copiaDoPacote(2);
+    ASSERT_FALSE(copia.isEmpty());
+    prepararMatrizComVersoes(
+        [&](const QString& sql, const deskdb::Parametros& p) { rede->executar(1, sql, p); });
+    repetirMovimentoNoPacote(copia);
+    const QString antes = raiz.arquivo("matriz-antes.mdb");
+    ASSERT_TRUE(QFile::copy(rede->erp(1), antes));
+
+    const auto importar = [&](bool (*importador)(const QString&)) {
+        QFile::remove(rede->erp(1));
+        EXPECT_TRUE(QFile::copy(antes, rede->erp(1)));
+        entrarUnidade(rede->pasta(1));
+        pImportarEmTransacao(copia, [&] { EXPECT_TRUE(importador(copia)); });
+        pLiberarConfiguracoes();
+        return estadoMatriz();
+    };
+    const QStringList porRegistro = importar(&fReceberNOTASPorRegistro);
+    const QStringList emConjunto = importar(&fReceberNOTAS);
+    EXPECT_EQ(emConjunto, porRegistro);
+    // What the scenario is about did happen.
+    EXPECT_EQ(rede->valor(1, "SELECT NUMERO FROM TABELA_NOTA1 WHERE LINK = ?", {linkNota(2, 1)}).toInt(), 1);
+    EXPECT_EQ(rede->valor(1, "SELECT NUMERO FROM TABELA_NOTA1 WHERE LINK = ?", {linkNota(2, 2)}).toInt(), 92);
+    EXPECT_EQ(rede->valor(1, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = ?", {linkNota(2, 1)}).toInt(),
+              2);
+    EXPECT_EQ(rede->valor(1, "SELECT COUNT(*) FROM TABELA_FLUXO WHERE LINK = ?", {linkNota(2, 2)}).toInt(),
+              0);
+    EXPECT_EQ(rede->valor(1, "SELECT COUNT(*) FROM TABELA_MOV WHERE UNIDADE_NEGOCIO = 2").toInt(), 1);
 }
 
 // A note lost at the matrix is noticed by the day's totals when the store's closing travels again,

@@ -34,17 +34,17 @@ QVariant mapeamento(const QString& pasta, qlonglong antigo) {
     return v;
 }
 
-// Parameter: the matrix's ERP is on the database server.
-class PedidosRede : public TesteRede, public ::testing::WithParamInterface<bool> {
+// Parameter: the unit whose ERP is on the database server (0: none).
+class PedidosRede : public TesteRede, public ::testing::WithParamInterface<int> {
   protected:
     void SetUp() override {
         proibido = QStringLiteral("(PEDIDOS). ###");
         rede = std::make_unique<Rede>(raiz.caminho());
-        if (GetParam()) {
+        if (GetParam() != 0) {
             QString erro;
             const QString base = criarBaseErpServidor(QStringLiteral("pedidos"), &erro);
             ASSERT_FALSE(base.isEmpty()) << erro.toStdString();
-            rede->usarServidor(ServidorPostgres::compartilhado().connect(base));
+            rede->usarServidor(ServidorPostgres::compartilhado().connect(base), GetParam());
         }
         rede->configurar();
         rede->codigos(1, {"01060000=1"});
@@ -63,9 +63,22 @@ class PedidosRede : public TesteRede, public ::testing::WithParamInterface<bool>
                        "FATOR_CONVERSAO, VALOR, ENCERRADO, ATENDIDO) VALUES " +
                            itens);
     }
+
+    void pedidoChegaALojaComANumeracaoDela();
 };
 
+// Store 02's ERP on the server: the same receipt, renumbering, change and undo.
+class PedidosLojaServidor : public PedidosRede {};
+
 TEST_P(PedidosRede, PedidoChegaALojaComANumeracaoDela) {
+    pedidoChegaALojaComANumeracaoDela();
+}
+
+TEST_P(PedidosLojaServidor, PedidoChegaALojaNoServidor) {
+    pedidoChegaALojaComANumeracaoDela();
+}
+
+void PedidosRede::pedidoChegaALojaComANumeracaoDela() {
     // A product the stores do not have yet, sold by colour and size.
     rede->executar(1,
                    "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, GRADE, QT_ESTOQUE, QT_CONSIGNADA, "
@@ -183,10 +196,11 @@ TEST_P(PedidosRede, PacoteQueNaoConfereComONomeEhDefeituoso) {
     EXPECT_EQ(rede->arquivosTroca("020102-PEDD"), QStringList{"020102-PEDD000000170DEFEITO.TXT"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, PedidosRede, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) {
+INSTANTIATE_TEST_SUITE_P(Motores, PedidosRede, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) {
                              return i.param ? std::string("Servidor") : std::string("Arquivo");
                          });
+INSTANTIATE_TEST_SUITE_P(Motores, PedidosLojaServidor, ::testing::Values(2));
 
 }  // namespace
 }  // namespace tarvo::teste
