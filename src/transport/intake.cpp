@@ -251,9 +251,11 @@ QString fArquivosDeletar(const QString& vTipo) {
 void pExcluirRespostas(const QString& vTipo) {
     try {
         auto& ftp = moduloFTP();
-        for (const auto& nome : fRespostasObsoletas(fNomesListados(), fContextoPacotes(), vTipo))
-            ftp.fExcluirArquivoFTP(nome, true);
-        ftp.fListarArquivosFTP(true);
+        const QStringList obsoletas = fRespostasObsoletas(fNomesListados(), fContextoPacotes(), vTipo);
+        for (const auto& nome : obsoletas) ftp.fExcluirArquivoFTP(nome, true);
+        // The listing is read again to drop what was deleted; when nothing was, it would only
+        // repeat the one in hand (a round trip and a data connection per family in every pass).
+        if (!obsoletas.isEmpty()) ftp.fListarArquivosFTP(true);
     } catch (const DbError&) {
     }
 }
