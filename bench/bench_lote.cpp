@@ -1,15 +1,16 @@
 // A batch of 100,000 changed products (with their control rows) built at one unit and imported at
 // another, each against the raw SQLite copy of the same rows between two attached files:
 //  - build: fEnviarCADASTROS against ATTACH + CREATE TABLE + INSERT ... SELECT of the changed
-//    products and their control rows (goal: ratio <= 1.5);
+//    products and their control rows (goal: ratio <= 1.3);
 //  - import: fReceberCADASTROS into a unit that has older copies of the products, against
-//    INSERT OR REPLACE ... SELECT of both tables in one transaction (goal: ratio <= 5);
+//    INSERT OR REPLACE ... SELECT of both tables in one transaction (goal: ratio <= 3);
 //  - code changes: fReceberEXCLUSOES renaming 1,000 product codes (in an ERP of 100,000 products and
 //    1,000,000 note items) against the same statements prepared once on raw SQLite, on the same
 //    indexes, in one transaction (goal: ratio <= 3);
 //  - peak memory of the import (getrusage ru_maxrss; goal <= 300 MB): run the import alone,
 //    --benchmark_filter=Importar, for a figure that the build does not inflate.
-// Each iteration times both sides; the counter "razao" is module time / raw time.
+// Each iteration times both sides; the counter "razao" is module time / raw time, "razao_cpu" the
+// same of their CPU times (the steadier figure on a loaded machine; reported, no goal).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -60,6 +62,14 @@ QString lerArquivo(const QString& relativo) {
 
 double segundos(Relogio::time_point inicio) {
     return std::chrono::duration<double>(Relogio::now() - inicio).count();
+}
+
+// CPU seconds of the process: on a loaded machine the wall time of both sides waits for the CPU,
+// and the ratio of the CPU times is the steadier figure (the waits for the disk are left out).
+double cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 double picoMemoriaMb() {
@@ -177,21 +187,24 @@ Ambiente& ambiente() {
 void BM_ConstruirLote(benchmark::State& state) {
     Ambiente& a = ambiente();
     const QString bruto = a.pasta.filePath("BRUTO.MDB");
-    double totalMotor = 0, totalBruto = 0;
+    double totalMotor = 0, totalBruto = 0, cpuMotor = 0, cpuBruto = 0;
     for (auto _ : state) {
         entrar(a.u02);
         QDir().mkpath(pastas().vPastaEnviados);
         QFile::remove(a.pacote);
         pCriarBanco(a.pacote);
         auto t0 = Relogio::now();
+        double c0 = cpu();
         const bool ok = fEnviarCADASTROS(a.pacote, false, false, {}, false, Date() - 1);
         const double motor = segundos(t0);
+        cpuMotor += cpu() - c0;
         if (!ok) state.SkipWithError("fEnviarCADASTROS failed");
 
         QFile::remove(bruto);
         deskdb::Database::CreateDatabase(bruto)->Close();
         sqlite3* db = abrir(a.erp02);
         t0 = Relogio::now();
+        c0 = cpu();
         executar(db, "ATTACH '" + bruto + "' AS pkg");
         executar(db, criacao(db, "pkg", "TABELA_PRO"));
         executar(db,
@@ -205,11 +218,13 @@ void BM_ConstruirLote(benchmark::State& state) {
                  "pkg.TABELA_PRO P ON C.CODIGO = P.CODIGO");
         executar(db, "DETACH pkg");
         const double cru = segundos(t0);
+        cpuBruto += cpu() - c0;
         sqlite3_close(db);
         totalMotor += motor;
         totalBruto += cru;
         state.SetIterationTime(motor);
     }
+    state.counters["razao_cpu"] = cpuMotor / cpuBruto;
     // The last package goes on to the import benchmark, closed as a sender closes it.
     fGravarSeguranca(a.pacote);
     pDefinirSenhaPacote(a.pacote, ajustes().senhaModulo);
@@ -231,7 +246,7 @@ void BM_ImportarLote(benchmark::State& state) {
         pDefinirSenhaPacote(a.pacote, ajustes().senhaModulo);
     }
     const QString recebido = a.u03 + "/Recebidos/02-LOTE00000001.MDB";
-    double totalMotor = 0, totalBruto = 0;
+    double totalMotor = 0, totalBruto = 0, cpuMotor = 0, cpuBruto = 0;
     for (auto _ : state) {
         entrar(a.u03);
         QDir().mkpath(pastas().vPastaRecebidos);
@@ -240,8 +255,10 @@ void BM_ImportarLote(benchmark::State& state) {
         QFile::remove(recebido);
         QFile::copy(a.pacote, recebido);
         auto t0 = Relogio::now();
+        double c0 = cpu();
         const bool ok = fReceberCADASTROS(recebido);
         const double motor = segundos(t0);
+        cpuMotor += cpu() - c0;
         if (!ok) state.SkipWithError("fReceberCADASTROS failed");
         pLiberarConfiguracoes();
 
@@ -249,6 +266,7 @@ void BM_ImportarLote(benchmark::State& state) {
         QFile::copy(a.modelo03, a.erp03);
         sqlite3* db = abrir(a.erp03);
         t0 = Relogio::now();
+        c0 = cpu();
         executar(db, "ATTACH '" + recebido + "' AS pkg");
         executar(db, "BEGIN");
         executar(db, "INSERT OR REPLACE INTO main.TABELA_PRO SELECT * FROM pkg.TABELA_PRO");
@@ -258,6 +276,7 @@ void BM_ImportarLote(benchmark::State& state) {
         executar(db, "COMMIT");
         executar(db, "DETACH pkg");
         const double cru = segundos(t0);
+        cpuBruto += cpu() - c0;
         sqlite3_close(db);
         totalMotor += motor;
         totalBruto += cru;
@@ -266,6 +285,7 @@ void BM_ImportarLote(benchmark::State& state) {
     state.counters["motor_ms"] = 1000 * totalMotor / state.iterations();
     state.counters["bruto_ms"] = 1000 * totalBruto / state.iterations();
     state.counters["razao"] = totalMotor / totalBruto;
+    state.counters["razao_cpu"] = cpuMotor / cpuBruto;
     state.counters["pico_MB"] = picoMemoriaMb();
 }
 BENCHMARK(BM_ImportarLote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
@@ -414,10 +434,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     return tarvo::bench::rodarComMetas({
-        {"lote_construir", 1.5,
+        {"lote_construir", 1.3,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ConstruirLote", "razao"); }},
-        {"lote_importar", 5,
+        {"lote_construir_cpu", std::nullopt,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ConstruirLote", "razao_cpu"); }},
+        {"lote_importar", 3,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "razao"); }},
+        {"lote_importar_cpu", std::nullopt,
+         [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "razao_cpu"); }},
         {"lote_importar_pico_mb", 300,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLote", "pico_MB"); }},
         {"lote_trocar_codigos", 3,

@@ -61,7 +61,9 @@ QString tipoDeclarado(TipoCampo tipo, int tamanho = 0, bool contador = false);
 // The field type of a declared type (Jet synonyms accepted: INT, LONG, MEMO, YESNO, VARCHAR ...).
 TipoCampo tipoDeDeclarado(const QString& declarado, int* tamanho = nullptr);
 
-enum class TipoRecordset { Padrao = 0, Table = 1, Dynaset = 2, Snapshot = 4 };
+// ForwardOnly: a read-only pass over a query's rows in order (MoveNext only), holding one row at a
+// time, for reading a big table whole; the statement stays open until the last row or Close.
+enum class TipoRecordset { Padrao = 0, Table = 1, Dynaset = 2, Snapshot = 4, ForwardOnly = 8 };
 // Option flags accepted by OpenRecordset (kept for the callers; they change nothing here).
 inline constexpr int dbSeeChanges = 512;
 

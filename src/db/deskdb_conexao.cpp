@@ -133,15 +133,7 @@ Conexao::~Conexao() {
     sqlite3_close_v2(db);
 }
 
-Comando Conexao::preparar(const QString& sql) {
-    if (!interno) {
-        auto it = cache_.find(sql);
-        if (it != cache_.end() && !sqlite3_stmt_busy(it.value())) {
-            sqlite3_reset(it.value());
-            sqlite3_clear_bindings(it.value());
-            return Comando(it.value());
-        }
-    }
+sqlite3_stmt* Conexao::compilar(const QString& sql) {
     const QByteArray b = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* resto = nullptr;
@@ -152,6 +144,23 @@ Comando Conexao::preparar(const QString& sql) {
         throw e;
     }
     if (!st) lancar(erro::InstrucaoInvalida);
+    return st;
+}
+
+Comando Conexao::prepararProprio(const QString& sql) {
+    return Comando(compilar(sql), true);
+}
+
+Comando Conexao::preparar(const QString& sql) {
+    if (!interno) {
+        auto it = cache_.find(sql);
+        if (it != cache_.end() && !sqlite3_stmt_busy(it.value())) {
+            sqlite3_reset(it.value());
+            sqlite3_clear_bindings(it.value());
+            return Comando(it.value());
+        }
+    }
+    sqlite3_stmt* st = compilar(sql);
     if (interno || cache_.contains(sql)) return Comando(st, true);
     if (cache_.size() > 256) {
         for (auto it = cache_.begin(); it != cache_.end();) {

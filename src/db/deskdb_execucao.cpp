@@ -20,7 +20,10 @@ namespace {
 sqlite3* abrirBruto(const QString& caminho, bool somenteLeitura, bool criar) {
     sqlite3* db = nullptr;
     const int flags = (somenteLeitura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      (criar ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW;
+                      (criar ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW |
+                      // The engine runs on one thread: the per-call mutex of a serialized
+                      // connection was a visible share of every row read and written.
+                      SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(caminho.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);

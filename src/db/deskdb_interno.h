@@ -109,6 +109,9 @@ class Conexao {
     // Prepared statement from the cache (compiled once per text). Statements prepared while
     // `interno` is set are never cached, so caller text cannot reuse what the authorizer let through.
     Comando preparar(const QString& sql);
+    // A statement of the caller's own, outside the cache (finalized with its Comando): for one that
+    // is run once per row of a long loop, or stays open while others run.
+    Comando prepararProprio(const QString& sql);
     // Binds the parameters (3061 when the statement wants more) and steps to the end; returns changes.
     int executar(sqlite3_stmt* st, const Parametros& p, const QString& sqlOriginal);
     void vincularTodos(sqlite3_stmt* st, const Parametros& p, const QString& sqlOriginal);
@@ -128,6 +131,7 @@ class Conexao {
     void desanexarTodos();
 
   private:
+    sqlite3_stmt* compilar(const QString& sql);
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, std::vector<InfoColuna>> colunas_;
 };

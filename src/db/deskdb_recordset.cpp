@@ -66,6 +66,19 @@ void vincularEscrito(sqlite3_stmt* st, int k, const QVariant& v, const InfoCampo
     }
 }
 
+// Resets a statement the recordset keeps when the step that used it is over (also when it threw),
+// so that it holds no read lock between rows. Every parameter is bound again at the next use.
+class Reinicio {
+  public:
+    explicit Reinicio(sqlite3_stmt* st) : st_(st) {}
+    ~Reinicio() { sqlite3_reset(st_); }
+    Reinicio(const Reinicio&) = delete;
+    Reinicio& operator=(const Reinicio&) = delete;
+
+  private:
+    sqlite3_stmt* st_;
+};
+
 }  // namespace
 
 struct Recordset::Impl {
@@ -76,9 +89,15 @@ struct Recordset::Impl {
     std::vector<Linha> linhas;
     bool carregado = true;
     int pos = 0;
-    // Table recordsets: the row found by Seek before anything is loaded.
+    // Table recordsets: the row found by Seek before anything is loaded. Its values are read when
+    // first asked for: a seek-and-edit loop reads a column or two of a wide row and writes the
+    // rest, so reading the whole row at each Seek was most of the Seek's cost. The first reads go
+    // one column at a time; a caller that reads more gets the rest of the row in one read.
     bool modoSeek = false;
     Linha linhaSeek;
+    std::vector<char> seekLido;  // per column: its value is in linhaSeek
+    int seekLeituras = 0;        // single-column reads of the current seek row
+    std::vector<Comando> colunaSeek;
     QStringList camposIndice;
     bool indiceDesc = false;
     enum class Modo { Nenhum, Adicionando, Editando } modo = Modo::Nenhum;
@@ -88,6 +107,49 @@ struct Recordset::Impl {
     Conexao& con() {
         if (!c) lancar(erro::ObjetoInvalido);
         return *c;
+    }
+
+    const QString& textoLeituraPorRowid() {
+        if (textoLeituraNova.isEmpty()) {
+            textoLeituraNova = "SELECT " + listaCampos() + " FROM " + citar(tabela) + " WHERE rowid = ?";
+            leituraNova = con().prepararProprio(textoLeituraNova);
+        }
+        return textoLeituraNova;
+    }
+
+    // The value of a column of the seek row, read now if it was not yet.
+    const QVariant& valorSeek(int i) {
+        if (seekLido[i]) return linhaSeek.v[i];
+        Conexao& k = con();
+        k.sincronizarTransacao();
+        const bool inteira = ++seekLeituras > 2;
+        if (inteira) textoLeituraPorRowid();
+        if (!inteira && !colunaSeek[i].get())
+            colunaSeek[i] = k.prepararProprio("SELECT " + citar(campos[i].nome) + " FROM " + citar(tabela) +
+                                              " WHERE rowid = ?");
+        sqlite3_stmt* st = inteira ? leituraNova.get() : colunaSeek[i].get();
+        const Reinicio apos(st);
+        sqlite3_bind_int64(st, 1, linhaSeek.rowid);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) lancar(erro::RegistroExcluido);
+        if (rc != SQLITE_ROW) throw erroSqlite(k.db, rc);
+        if (inteira) {
+            lerLinha(st, linhaSeek, 0);
+            seekLido.assign(campos.size(), 1);
+        } else {
+            linhaSeek.v[i] = lerColuna(st, 0, campos[i].tipo, campos[i].conhecido);
+            seekLido[i] = 1;
+        }
+        return linhaSeek.v[i];
+    }
+
+    // A field's value as the current row holds it (the seek row read on demand).
+    QVariant valorAtual(int i) {
+        if (!modoSeek) garantirCarregado();
+        Linha* l = atual();
+        if (!l) lancar(erro::SemRegistroAtual);
+        if (l->excluida) lancar(erro::RegistroExcluido);
+        return modoSeek ? valorSeek(i) : l->v[i];
     }
 
     Linha* atual() {
@@ -113,24 +175,41 @@ struct Recordset::Impl {
     // Statement texts of a recordset, built once per set of written columns (UPDATE/INSERT) and per
     // comparison and key width (Seek): a seek-and-edit loop over a wide table otherwise spends most
     // of its time quoting and joining column names.
+    // Each text goes with its own prepared statement (reset after each use, never shared through
+    // the connection's cache): finding a text of ninety quoted columns in the cache hashed and
+    // compared it at every row.
     struct TextoEscrita {
         std::vector<bool> colunas;
         bool insercao = false;
         QString sql;
+        Comando st;
     };
     std::vector<TextoEscrita> textosEscrita;
     QString textoLeituraNova;  // read-back of an added row
+    Comando leituraNova;
     struct TextoSeek {
         QString op;
         int n = 0;
         QString sql;
         std::vector<int> camposChave;
+        Comando st;
     };
     std::vector<TextoSeek> textosSeek;
+    // Forward-only recordsets: the statement stays open and its current row is the only one held.
+    Comando cursor;
 
-    const QString& textoEscrita(bool insercao) {
+    void esquecerInstrucoes() {
+        colunaSeek.clear();
+        textosEscrita.clear();
+        textoLeituraNova.clear();
+        leituraNova = Comando();
+        textosSeek.clear();
+        cursor = Comando();
+    }
+
+    const TextoEscrita& textoEscrita(bool insercao) {
         for (const auto& t : textosEscrita)
-            if (t.insercao == insercao && t.colunas == alterado) return t.sql;
+            if (t.insercao == insercao && t.colunas == alterado) return t;
         if (textosEscrita.size() >= 16) textosEscrita.clear();
         QStringList cols;
         for (size_t i = 0; i < campos.size(); ++i)
@@ -144,8 +223,9 @@ struct Recordset::Impl {
         } else if (!cols.isEmpty()) {
             sql = "UPDATE " + citar(tabela) + " SET " + cols.join(" = ?, ") + " = ? WHERE rowid = ?";
         }
-        textosEscrita.push_back({alterado, insercao, std::move(sql)});
-        return textosEscrita.back().sql;
+        Comando st = sql.isEmpty() ? Comando() : con().prepararProprio(sql);
+        textosEscrita.push_back({alterado, insercao, std::move(sql), std::move(st)});
+        return textosEscrita.back();
     }
 
     QString ordem() const {
@@ -195,6 +275,32 @@ struct Recordset::Impl {
         }
     }
 
+    // The next row of a forward-only recordset into the storage of the current one; after the last
+    // the statement is reset (it holds no lock) and the recordset is at its end.
+    int lidas = 0;
+    void avancarCursor() {
+        if (!cursor.get()) {
+            linhas.clear();
+            return;
+        }
+        const int rc = sqlite3_step(cursor);
+        if (rc == SQLITE_ROW) {
+            if (linhas.empty()) linhas.emplace_back();
+            lerLinha(cursor, linhas.front(), 0);
+            pos = 0;
+            ++lidas;
+            return;
+        }
+        linhas.clear();
+        pos = 0;
+        if (rc != SQLITE_DONE) {
+            const DbError e = erroSqlite(con().db, rc);
+            cursor = Comando();
+            throw e;
+        }
+        cursor = Comando();
+    }
+
     void pularExcluidas(int passo) {
         while (pos >= 0 && pos < static_cast<int>(linhas.size()) && linhas[pos].excluida) pos += passo;
     }
@@ -239,6 +345,7 @@ void preencherCampos(Recordset::Impl& d, sqlite3_stmt* st, int primeira) {
     d.listaCamposTamanho = static_cast<size_t>(-1);
     d.textosEscrita.clear();
     d.textoLeituraNova.clear();
+    d.leituraNova = Comando();
     d.textosSeek.clear();
     for (int i = primeira; i < n; ++i) {
         InfoCampo f;
@@ -284,7 +391,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, Ti
             lancar(erro::TabelaEntradaNaoEncontrada, nome);
         }
     }
-    rs->tipo_ = tipo == TipoRecordset::Snapshot ? TipoRecordset::Snapshot : TipoRecordset::Dynaset;
+    rs->tipo_ =
+        tipo == TipoRecordset::Snapshot || tipo == TipoRecordset::ForwardOnly ? tipo : TipoRecordset::Dynaset;
     const Reescrita r = reescrever(origem, [&] {
         ContextoReescrita ctx;
         ctx.anexar = [&c](const QString& a, const QString& s) { return c.anexar(a, s); };
@@ -305,7 +413,14 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, Ti
         }
     }
     const int primeira = tabela.isEmpty() ? 0 : 1;
-    {
+    // A statement that attached files must end before they are let go: it is read whole.
+    if (rs->tipo_ == TipoRecordset::ForwardOnly && !c.anexados.isEmpty()) rs->tipo_ = TipoRecordset::Snapshot;
+    if (rs->tipo_ == TipoRecordset::ForwardOnly) {
+        d.cursor = c.prepararProprio(sql);
+        c.vincularTodos(d.cursor, parametros, origem);
+        preencherCampos(d, d.cursor, 0);
+        d.avancarCursor();
+    } else {
         Comando st = c.preparar(sql);
         c.vincularTodos(st, parametros, origem);
         preencherCampos(d, st, primeira);
@@ -416,12 +531,11 @@ int Field::Size() const {
 
 QVariant Field::Value() const {
     auto& d = *rs_->d_;
-    if (d.modo != Recordset::Impl::Modo::Nenhum) return d.buffer[indice_];
-    if (!d.modoSeek) d.garantirCarregado();
-    Linha* l = d.atual();
-    if (!l) lancar(erro::SemRegistroAtual);
-    if (l->excluida) lancar(erro::RegistroExcluido);
-    return l->v[indice_];
+    // While editing, a field not written yet shows the row's value.
+    if (d.modo == Recordset::Impl::Modo::Adicionando ||
+        (d.modo == Recordset::Impl::Modo::Editando && d.alterado[indice_]))
+        return d.buffer[indice_];
+    return d.valorAtual(indice_);
 }
 
 void Field::setValue(const QVariant& valor) {
@@ -454,6 +568,7 @@ bool Recordset::Bof() const {
 }
 
 void Recordset::MoveFirst() {
+    if (tipo_ == TipoRecordset::ForwardOnly) lancar(erro::OperacaoNaoPermitida);
     d_->garantirCarregado();
     d_->modoSeek = false;
     d_->pos = 0;
@@ -461,6 +576,11 @@ void Recordset::MoveFirst() {
 }
 
 void Recordset::MoveNext() {
+    if (tipo_ == TipoRecordset::ForwardOnly) {
+        if (d_->linhas.empty()) lancar(erro::SemRegistroAtual);
+        d_->avancarCursor();
+        return;
+    }
     d_->garantirCarregado();
     if (d_->pos >= static_cast<int>(d_->linhas.size())) lancar(erro::SemRegistroAtual);
     ++d_->pos;
@@ -468,6 +588,7 @@ void Recordset::MoveNext() {
 }
 
 void Recordset::MovePrevious() {
+    if (tipo_ == TipoRecordset::ForwardOnly) lancar(erro::OperacaoNaoPermitida);
     d_->garantirCarregado();
     if (d_->pos < 0) lancar(erro::SemRegistroAtual);
     --d_->pos;
@@ -475,12 +596,15 @@ void Recordset::MovePrevious() {
 }
 
 void Recordset::MoveLast() {
+    if (tipo_ == TipoRecordset::ForwardOnly) lancar(erro::OperacaoNaoPermitida);
     d_->garantirCarregado();
     d_->pos = static_cast<int>(d_->linhas.size()) - 1;
     d_->pularExcluidas(-1);
 }
 
 int Recordset::RecordCount() {
+    // A forward-only pass knows the rows it has read so far.
+    if (tipo_ == TipoRecordset::ForwardOnly) return d_->lidas;
     if (!d_->carregado) {
         Conexao& c = d_->con();
         Comando st = c.preparar("SELECT count(*) FROM " + citar(d_->tabela));
@@ -493,12 +617,14 @@ int Recordset::RecordCount() {
 }
 
 QVariant Recordset::Bookmark() const {
+    if (tipo_ == TipoRecordset::ForwardOnly) lancar(erro::OperacaoNaoPermitida);
     d_->garantirCarregado();
     if (!d_->atual()) lancar(erro::SemRegistroAtual);
     return d_->pos;
 }
 
 void Recordset::setBookmark(const QVariant& marca) {
+    if (tipo_ == TipoRecordset::ForwardOnly) lancar(erro::OperacaoNaoPermitida);
     d_->garantirCarregado();
     const int p = marca.toInt();
     if (p < 0 || p >= static_cast<int>(d_->linhas.size())) lancar(erro::IndicadorInvalido);
@@ -519,8 +645,10 @@ void Recordset::Edit() {
     if (!d_->modoSeek) d_->garantirCarregado();
     Linha* l = d_->atual();
     if (!l || l->excluida) lancar(erro::SemRegistroAtual);
+    // Only the fields written go into the buffer (see Field::Value): copying a wide row at each
+    // Edit cost more than the few fields most edits change.
     d_->modo = Impl::Modo::Editando;
-    d_->buffer = l->v;
+    d_->buffer.resize(d_->campos.size());
     d_->alterado.assign(d_->campos.size(), false);
 }
 
@@ -541,18 +669,18 @@ void Recordset::Update() {
         return k;
     };
     if (d.modo == Impl::Modo::Adicionando) {
-        const QString& sql = d.textoEscrita(true);
-        Comando st = c.preparar(sql);
+        const Impl::TextoEscrita& escrita = d.textoEscrita(true);
+        sqlite3_stmt* st = escrita.st;
+        const Reinicio apos(st);
         vincularValores(st);
         const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc, sql);
+        if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc, escrita.sql);
         Linha nova;
         nova.rowid = sqlite3_last_insert_rowid(c.db);
         // Read the row back so defaults and counters show.
-        if (d.textoLeituraNova.isEmpty())
-            d.textoLeituraNova =
-                "SELECT " + d.listaCampos() + " FROM " + citar(d.tabela) + " WHERE rowid = ?";
-        Comando ler = c.preparar(d.textoLeituraNova);
+        d.textoLeituraPorRowid();
+        sqlite3_stmt* ler = d.leituraNova;
+        const Reinicio lido(ler);
         sqlite3_bind_int64(ler, 1, nova.rowid);
         if (sqlite3_step(ler) == SQLITE_ROW)
             d.lerLinha(ler, nova, 0);
@@ -562,20 +690,23 @@ void Recordset::Update() {
     } else {
         Linha* l = d.atual();
         if (!l) lancar(erro::SemRegistroAtual);
-        const QString& sql = d.textoEscrita(false);
-        if (!sql.isEmpty()) {
-            Comando st = c.preparar(sql);
+        const Impl::TextoEscrita& escrita = d.textoEscrita(false);
+        if (!escrita.sql.isEmpty()) {
+            sqlite3_stmt* st = escrita.st;
+            const Reinicio apos(st);
             const int k = vincularValores(st);
             sqlite3_bind_int64(st, k, l->rowid);
             const int rc = sqlite3_step(st);
-            if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc, sql);
+            if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc, escrita.sql);
             // The buffer is not read again after the update: its values move into the row.
             for (size_t i = 0; i < d.campos.size(); ++i) {
                 if (!d.alterado[i]) continue;
                 QVariant& v = d.buffer[i];
                 if (d.campos[i].tipo == TipoCampo::Boolean && v.isValid() && !v.isNull())
                     v = v.toLongLong() != 0 || v.toBool();
+                if (l->v.size() < d.campos.size()) l->v.resize(d.campos.size());
                 l->v[i] = std::move(v);
+                if (d.modoSeek) d.seekLido[i] = 1;
             }
         }
     }
@@ -636,7 +767,7 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
     for (const auto& t : d.textosSeek)
         if (t.n == n && t.op == op) texto = &t;
     if (!texto) {
-        Impl::TextoSeek t{op, n, {}, {}};
+        Impl::TextoSeek t{op, n, {}, {}, {}};
         QStringList onde;
         QStringList ordem;
         for (int i = 0; i < n; ++i) {
@@ -647,7 +778,7 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
             onde << col;
             ordem << col + (op.startsWith('<') ? " DESC" : "");
         }
-        QString sql = "SELECT rowid, " + d.listaCampos() + " FROM " + citar(d.tabela) + " WHERE ";
+        QString sql = "SELECT rowid FROM " + citar(d.tabela) + " WHERE ";
         if (op == "=") {
             QStringList partes;
             for (const QString& col : onde) partes << col + " = ?";
@@ -656,6 +787,7 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
             sql += "(" + onde.join(", ") + ") " + op + " (" + QString("?, ").repeated(n).chopped(2) + ")";
         }
         sql += " ORDER BY " + ordem.join(", ") + " LIMIT 1";
+        t.st = d.con().prepararProprio(sql);
         t.sql = std::move(sql);
         d.textosSeek.push_back(std::move(t));
         texto = &d.textosSeek.back();
@@ -663,7 +795,8 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
     const QString& sql = texto->sql;
     Conexao& c = d.con();
     c.sincronizarTransacao();
-    Comando st = c.preparar(sql);
+    sqlite3_stmt* st = texto->st;
+    const Reinicio apos(st);
     for (int i = 0; i < n; ++i) {
         const int k = texto->camposChave[i];
         vincular(st, i + 1, chaves[i], k >= 0 ? d.campos[k].tipo : TipoCampo::Text, k >= 0);
@@ -677,11 +810,14 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
             for (size_t k = 0; k < d.linhas.size(); ++k)
                 if (d.linhas[k].rowid == rowid) d.pos = static_cast<int>(k);
         } else {
-            // The found row goes straight into the seek row, reusing its storage.
+            // The found row's values are read when asked for (valorSeek).
             d.modoSeek = true;
             d.linhaSeek.rowid = sqlite3_column_int64(st, 0);
             d.linhaSeek.excluida = false;
-            d.lerLinha(st, d.linhaSeek, 1);
+            d.linhaSeek.v.resize(d.campos.size());
+            d.seekLido.assign(d.campos.size(), 0);
+            d.seekLeituras = 0;
+            if (d.colunaSeek.size() != d.campos.size()) d.colunaSeek.resize(d.campos.size());
         }
     } else if (rc == SQLITE_DONE) {
         noMatch_ = true;
@@ -745,6 +881,7 @@ void Recordset::FindNext(const QString& criterio) {
 }
 
 void Recordset::Close() {
+    d_->esquecerInstrucoes();
     d_->c.reset();
     d_->linhas.clear();
 }

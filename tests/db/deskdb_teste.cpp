@@ -344,6 +344,51 @@ TEST_F(DeskDb, RecordsetGravaAsColunasDeCadaEdicaoEBuscaPeloIndiceAtual) {
     EXPECT_EQ(rs->valor("CODIGO").toString(), "A1");
 }
 
+// The seek row is read when its fields are asked for, and an edit buffers only what it writes: a
+// field read after Seek, during an edit and after the update must show the row's own value, the
+// written one, and three or more fields of the row all of it.
+TEST_F(DeskDb, LinhaDoSeekLidaAoPedirEEdicaoSoComOQueGrava) {
+    erp->Execute("CREATE INDEX ID_PRO ON TABELA_PRO (CODIGO)");
+    auto rs = erp->OpenRecordset("TABELA_PRO");
+    rs->setIndex("ID_PRO");
+    rs->Seek("=", QVariant("A2"));
+    EXPECT_EQ(rs->valor("DESCRICAO").toString(), "lapis");
+    rs->Edit();
+    rs->definir("PRECO", 4);
+    EXPECT_EQ(rs->valor("PRECO").toDouble(), 4.0);
+    EXPECT_EQ(rs->valor("DESCRICAO").toString(), "lapis");
+    EXPECT_FALSE(rs->valor("SITUACAO").toBool());
+    EXPECT_EQ(rs->valor("CODIGO").toString(), "A2");
+    rs->Update();
+    EXPECT_EQ(rs->valor("PRECO").toDouble(), 4.0);
+    EXPECT_NEAR(rs->valor("DATA_ATUALIZADO").toDouble(), 46367.5882986, 1e-6);
+    rs->Seek("=", QVariant("A1"));
+    EXPECT_EQ(rs->valor("PRECO").toDouble(), 1.5);
+    EXPECT_TRUE(rs->valor("SITUACAO").toBool());
+    rs->Delete();
+    EXPECT_THROW(rs->valor("DESCRICAO"), DbError);
+    rs->Seek("=", QVariant("ZZ"));
+    EXPECT_THROW(rs->valor("DESCRICAO"), DbError);
+}
+
+// A forward-only pass gives the rows in order one at a time, bound parameters included, counts
+// the rows read and refuses to go back.
+TEST_F(DeskDb, RecordsetSoParaFrente) {
+    auto rs = erp->OpenRecordset("SELECT CODIGO, PRECO FROM TABELA_PRO WHERE PRECO >= ? ORDER BY CODIGO",
+                                 TipoRecordset::ForwardOnly, 0, {2});
+    EXPECT_EQ(rs->Type(), TipoRecordset::ForwardOnly);
+    QStringList codigos;
+    for (; !rs->Eof(); rs->MoveNext()) codigos << rs->valor("CODIGO").toString();
+    EXPECT_EQ(codigos, (QStringList{"A2", "A3"}));
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_THROW(rs->MoveNext(), DbError);
+    EXPECT_THROW(rs->MoveFirst(), DbError);
+    auto vazio = erp->OpenRecordset("SELECT * FROM TABELA_PRO WHERE PRECO > 99", TipoRecordset::ForwardOnly);
+    EXPECT_TRUE(vazio->Eof());
+    // The pass holds no lock once read to its end: the file takes writes from the same connection.
+    EXPECT_EQ(erp->Execute("UPDATE TABELA_PRO SET PRECO = 5 WHERE CODIGO = 'A3'"), 1);
+}
+
 TEST_F(DeskDb, TransacoesAninhadasEConexaoCompartilhada) {
     auto outra = Database::OpenDatabase(pasta.arquivo("Tarvo.mdb"));
     workspace().BeginTrans();
