@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -99,6 +100,23 @@ TEST(Arquivos, GravarCopiarTamanho) {
     EXPECT_FALSE(QFileInfo::exists(pasta.arquivo("a.txt")));
     EXPECT_FALSE(pCopiarArquivo(pasta.arquivo("a.txt"), pasta.arquivo("d.txt")));
     EXPECT_FALSE(pRenomearArquivo(pasta.arquivo("a.txt"), pasta.arquivo("d.txt")));
+}
+
+// The history mirror's writer: the whole new text or, when it cannot write, the old file untouched and
+// nothing left beside it.
+TEST(Arquivos, SubstituirArquivoTextoTrocaInteiroOuNada) {
+    teste::PastaTemporaria pasta;
+    pasta.escrever("LOGTEMP.TXT", "velho");
+    ASSERT_TRUE(pSubstituirArquivoTexto(pasta.arquivo("LOGTEMP.TXT"), "Ação\r\n"));
+    EXPECT_EQ(pasta.ler("LOGTEMP.TXT"), QByteArray("A\xC3\xA7\xC3\xA3o\r\n"));
+    EXPECT_EQ(QDir(pasta.caminho()).entryList(QDir::Files), QStringList{"LOGTEMP.TXT"});
+
+    // The temporary name is taken by a folder: the write fails and the mirror stays as it was.
+    QDir().mkpath(pasta.arquivo("LOGTEMP.TXT.gravando"));
+    EXPECT_FALSE(pSubstituirArquivoTexto(pasta.arquivo("LOGTEMP.TXT"), "novo"));
+    EXPECT_EQ(pasta.ler("LOGTEMP.TXT"), QByteArray("A\xC3\xA7\xC3\xA3o\r\n"));
+    EXPECT_FALSE(pSubstituirArquivoTexto(pasta.arquivo("nao-existe/LOGTEMP.TXT"), "novo"));
+    EXPECT_FALSE(QFileInfo::exists(pasta.arquivo("nao-existe")));
 }
 
 }  // namespace
