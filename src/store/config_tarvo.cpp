@@ -44,6 +44,15 @@ std::unique_ptr<Camada_BaseDados> fAbrirBaseTarvo(const QString& vLocal, const Q
     return banco;
 }
 
+bool fBaseTarvoPresente() {
+    const QString local = configOnline().vLocalBaseTarvo;
+    if (!local.trimmed().isEmpty() && fExisteArquivo(local)) return true;
+    pGravarHistorico(
+        2, 0, 0, false,
+        QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
+    return false;
+}
+
 ConfigBASETarvo::ConfigBASETarvo() {
     pInicializar();
 }

@@ -20,6 +20,10 @@ namespace tarvo {
 std::unique_ptr<Camada_BaseDados> fAbrirBaseTarvo(const QString& vLocal = QString(),
                                                   const QString& vSenha = QString());
 
+// True when the configured ERP database file exists; otherwise writes the importers' problem line
+// "Banco de dados do Tarvo não foi encontrado." and returns false.
+bool fBaseTarvoPresente();
+
 class ConfigBASETarvo {
   public:
     // Reads the ERP database; errors reach the caller. Without a configured or readable ERP file

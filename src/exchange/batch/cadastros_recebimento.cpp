@@ -941,13 +941,7 @@ QString fComandoInsercaoEmMassa(const QStringList& vColunasPacote, const QString
 
 bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const std::function<void()>& vForm,
                        bool vCarregamentoInicial) {
-    const QString local = configOnline().vLocalBaseTarvo;
-    if (local.trimmed().isEmpty() || !fExisteArquivo(local)) {
-        pGravarHistorico(
-            2, 0, 0, false,
-            QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
-        return false;
-    }
+    if (!fBaseTarvoPresente()) return false;
     Contexto c;
     c.arquivo = vArquivo;
     c.cargaInicial = vCarregamentoInicial;

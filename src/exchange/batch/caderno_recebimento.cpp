@@ -57,13 +57,7 @@ class Importacao {
 
     template <typename F>
     bool executar(F&& corpo) {
-        const QString local = configOnline().vLocalBaseTarvo;
-        if (local.trimmed().isEmpty() || !fExisteArquivo(local)) {
-            pGravarHistorico(
-                2, 0, 0, false,
-                QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
-            return false;
-        }
+        if (!fBaseTarvoPresente()) return false;
         deskdb::Workspace& ws = deskdb::workspace();
         ws.BeginTrans();
         try {

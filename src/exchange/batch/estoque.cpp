@@ -572,13 +572,7 @@ bool fReceberEstoque(int vUnidade, const QString& vArquivo) {
     const QString mdb = pastas().vPastaRecebidos + vArquivo.left(vArquivo.size() - 3) + QStringLiteral("MDB");
     if (!fCompactarArquivo(false, zip, mdb, true)) return false;
     pAguardar(1);
-    const QString local = configOnline().vLocalBaseTarvo;
-    if (local.trimmed().isEmpty() || !fExisteArquivo(local)) {
-        pGravarHistorico(
-            2, 0, 0, false,
-            QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
-        return false;
-    }
+    if (!fBaseTarvoPresente()) return false;
     if (fPacoteComDefeito(mdb, true)) return false;
     if (!fImportarEstoque(vUnidade, mdb)) return false;
     pExcluirArquivo(zip);

@@ -476,17 +476,6 @@ class ImportadorExclusoes {
     QHash<QString, bool> comLinhas_;
 };
 
-void pendenciaBaseAusente() {
-    pGravarHistorico(
-        2, 0, 0, false,
-        QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
-}
-
-bool baseTarvoExiste() {
-    const QString local = configOnline().vLocalBaseTarvo;
-    return !local.trimmed().isEmpty() && fExisteArquivo(local);
-}
-
 }  // namespace
 
 const std::vector<RenomeacaoProduto>& fRenomeacoesProduto() {
@@ -556,10 +545,7 @@ bool fEstoqueNaUnidade(Camada_BaseDados& vBanco, const QString& vCodigo, const Q
 }
 
 bool fReceberEXCLUSOES(const QString& vArquivo, bool vLimparPacote) {
-    if (!baseTarvoExiste()) {
-        pendenciaBaseAusente();
-        return false;
-    }
+    if (!fBaseTarvoPresente()) return false;
     // The module database takes part too (the pending notes' code changes): held open until the
     // end, since closing its last holder would end its part of the transaction.
     std::shared_ptr<deskdb::Database> online;

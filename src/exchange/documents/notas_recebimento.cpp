@@ -95,13 +95,7 @@ class ImportadorNotas {
     ImportadorNotas(const QString& arquivo, bool emConjunto) : arquivo_(arquivo), emConjunto_(emConjunto) {}
 
     bool importar() {
-        const QString local = configOnline().vLocalBaseTarvo;
-        if (local.trimmed().isEmpty() || !fExisteArquivo(local)) {
-            pGravarHistorico(
-                2, 0, 0, false,
-                QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
-            return false;
-        }
+        if (!fBaseTarvoPresente()) return false;
         try {
             fase(&ImportadorNotas::apagarItens);
             fase(&ImportadorNotas::mesclar);

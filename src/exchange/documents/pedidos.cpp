@@ -54,15 +54,6 @@ QString citarArquivo(const QString& arquivo) {
     return QString(arquivo).replace('\'', QStringLiteral("''"));
 }
 
-bool baseTarvoPresente() {
-    const QString local = configOnline().vLocalBaseTarvo;
-    if (!local.trimmed().isEmpty() && fExisteArquivo(local)) return true;
-    pGravarHistorico(
-        2, 0, 0, false,
-        QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
-    return false;
-}
-
 // A failure whose lines were already written (or that needs none).
 struct Falhou {};
 
@@ -292,7 +283,7 @@ QString fBuscarCampo(Camada_BaseDados& vBanco, const QString& vTabela, const QSt
 }
 
 QString fBuscarCampo(const QString& vTabela, const QString&, const QString& vCampo, const QVariant& vCodigo) {
-    if (!baseTarvoPresente()) return QString();
+    if (!fBaseTarvoPresente()) return QString();
     auto erp = fAbrirBaseTarvo();
     const QString r = fBuscarCampo(*erp, vTabela, vCampo, vCodigo);
     erp->BASE_Fechar();
@@ -312,7 +303,7 @@ bool fPedidoJaRecebido(std::int64_t& vNumero) {
 }
 
 bool fDesfazerPedido(std::int64_t vNumero) {
-    if (!baseTarvoPresente()) return false;
+    if (!fBaseTarvoPresente()) return false;
     deskdb::Workspace& ws = deskdb::workspace();
     std::unique_ptr<Camada_BaseDados> erp;
     std::shared_ptr<deskdb::Database> modulo;
@@ -410,7 +401,7 @@ bool fPedidoDivergente(const QString& vArquivoMdb, const QString& vNome) {
 }
 
 bool fReceberPEDIDOS(const QString& vArquivo) {
-    if (!baseTarvoPresente()) return false;
+    if (!fBaseTarvoPresente()) return false;
     const auto nome = nomeDoBanco(vArquivo);
     if (!nome) return false;
     const std::int64_t n0 = nome->numero;

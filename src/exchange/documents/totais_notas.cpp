@@ -28,15 +28,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool erpEncontrado() {
-    const QString local = configOnline().vLocalBaseTarvo;
-    if (!local.trimmed().isEmpty() && fExisteArquivo(local)) return true;
-    pGravarHistorico(
-        2, 0, 0, false,
-        QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
-    return false;
-}
-
 deskdb::Parametros faixa(const QDate& d, int unidade) {
     return {QDateTime(d, QTime(0, 0)), QDateTime(d, QTime(23, 59, 59)), unidade};
 }
@@ -132,7 +123,7 @@ void pGerarTotais(const QString& vArquivo) {
         }
         bool criada = false;
         for (double dia : dias) {
-            if (!erpEncontrado()) break;
+            if (!fBaseTarvoPresente()) break;
             if (!erp) erp = fAbrirBaseTarvo();
             const TotaisDia t = fContarDia(*erp, unidade, dataDeSerial(dia), false);
             if (!criada) {
@@ -174,7 +165,7 @@ void pConferirTotais(const QString& vArquivo) {
                                             deskdb::TipoRecordset::Snapshot);
             bool encontrado = true;
             for (; !rs->Eof(); rs->MoveNext()) {
-                if (!erpEncontrado()) {
+                if (!fBaseTarvoPresente()) {
                     encontrado = false;
                     break;
                 }

@@ -88,15 +88,6 @@ std::vector<LinhaItem> itensPendentes(deskdb::Database& modulo, std::int64_t lin
         deskdb::TipoRecordset::Snapshot, 0, {QVariant::fromValue<qlonglong>(link)}));
 }
 
-bool baseTarvoPresente() {
-    const QString local = configOnline().vLocalBaseTarvo;
-    if (!local.trimmed().isEmpty() && fExisteArquivo(local)) return true;
-    pGravarHistorico(
-        2, 0, 0, false,
-        QStringLiteral("### PENDÊNCIA DO SISTEMA. Banco de dados do Tarvo não foi encontrado. ###"));
-    return false;
-}
-
 // The login window already refused an employee without the right; the engine asks again, as it
 // may be reached from elsewhere (the sub-menu, a script).
 bool funcionarioAutorizado(int vPermissao) {
@@ -263,7 +254,7 @@ bool fTransferenciaNoTarvo(std::int64_t vLink) {
 bool fReceberTransferenciasEstoque(const LinksTransferencia& vLinks, bool vMostrarProgresso) {
     if (vLinks.empty()) return true;
     if (!funcionarioAutorizado(kPermissaoReceber)) return false;
-    if (!baseTarvoPresente()) return false;
+    if (!fBaseTarvoPresente()) return false;
     deskdb::Workspace& ws = deskdb::workspace();
     const int nivel = ws.nivel();
     std::vector<ComandoPendente> comandos;
@@ -330,7 +321,7 @@ bool fBaixarTransferenciasRecebidas(const LinksTransferencia& vLinks, QString& v
     vNumeros.clear();
     if (vLinks.empty()) return true;
     if (!funcionarioAutorizado(kPermissaoReceber)) return false;
-    if (!baseTarvoPresente()) return false;
+    if (!fBaseTarvoPresente()) return false;
     deskdb::Workspace& ws = deskdb::workspace();
     ws.BeginTrans();
     QStringList numeros;
