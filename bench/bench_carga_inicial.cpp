@@ -21,6 +21,7 @@
 #include "common/pastas.h"
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
+#include "ferramentas.h"
 #include "metas.h"
 #include "store/config_online.h"
 #include "transport/pacote_banco.h"
@@ -28,35 +29,10 @@
 namespace {
 
 using namespace tarvo;
-using Relogio = std::chrono::steady_clock;
+using namespace tarvo::bench;
 
 constexpr int kProdutos = 100000;
 constexpr int kClientes = 50000;
-
-void executar(sqlite3* db, const QString& sql) {
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        const std::string texto = erro ? erro : "?";
-        sqlite3_free(erro);
-        throw std::runtime_error(texto + " in " + sql.left(120).toStdString());
-    }
-}
-
-QString lerArquivo(const QString& relativo) {
-    QFile f(QStringLiteral(TARVO_SOURCE_DIR "/") + relativo);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(relativo.toStdString() + " not found");
-    return QString::fromUtf8(f.readAll());
-}
-
-double segundos(Relogio::time_point inicio) {
-    return std::chrono::duration<double>(Relogio::now() - inicio).count();
-}
-
-sqlite3* abrir(const QString& caminho) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(caminho.toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("open");
-    return db;
-}
 
 void entrar(const QString& pasta) {
     pLiberarConfiguracoes();

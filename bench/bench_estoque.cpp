@@ -26,6 +26,7 @@
 #include "db/deskdb.h"
 #include "db/servidor_pg.h"
 #include "exchange/batch/estoque.h"
+#include "ferramentas.h"
 #include "metas.h"
 #include "servers/servidor_pg.h"
 #include "store/config_online.h"
@@ -34,34 +35,9 @@
 namespace {
 
 using namespace tarvo;
-using Relogio = std::chrono::steady_clock;
+using namespace tarvo::bench;
 
 constexpr int kLinhas = 100000;
-
-void executar(sqlite3* db, const QString& sql) {
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        const std::string texto = erro ? erro : "?";
-        sqlite3_free(erro);
-        throw std::runtime_error(texto + " in " + sql.left(120).toStdString());
-    }
-}
-
-QString lerArquivo(const QString& relativo) {
-    QFile f(QStringLiteral(TARVO_SOURCE_DIR "/") + relativo);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(relativo.toStdString() + " not found");
-    return QString::fromUtf8(f.readAll());
-}
-
-double segundos(Relogio::time_point inicio) {
-    return std::chrono::duration<double>(Relogio::now() - inicio).count();
-}
-
-sqlite3* abrir(const QString& caminho) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(caminho.toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("open");
-    return db;
-}
 
 // The rows of store 02, numbered 0..kLinhas-1 (plus an offset for the new products).
 QString linhas(const QString& destino, int inicio, int fim, const QString& estoque) {

@@ -34,6 +34,7 @@
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
 #include "exchange/batch/exclusoes_recebimento.h"
+#include "ferramentas.h"
 #include "metas.h"
 #include "store/config_online.h"
 #include "transport/pacote_banco.h"
@@ -41,28 +42,9 @@
 namespace {
 
 using namespace tarvo;
-using Relogio = std::chrono::steady_clock;
+using namespace tarvo::bench;
 
 constexpr int kLinhas = 100000;
-
-void executar(sqlite3* db, const QString& sql) {
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        const std::string texto = erro ? erro : "?";
-        sqlite3_free(erro);
-        throw std::runtime_error(texto + " in " + sql.left(120).toStdString());
-    }
-}
-
-QString lerArquivo(const QString& relativo) {
-    QFile f(QStringLiteral(TARVO_SOURCE_DIR "/") + relativo);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(relativo.toStdString() + " not found");
-    return QString::fromUtf8(f.readAll());
-}
-
-double segundos(Relogio::time_point inicio) {
-    return std::chrono::duration<double>(Relogio::now() - inicio).count();
-}
 
 // CPU seconds of the process: on a loaded machine the wall time of both sides waits for the CPU,
 // and the ratio of the CPU times is the steadier figure (the waits for the disk are left out).
@@ -70,18 +52,6 @@ double cpu() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-double picoMemoriaMb() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss / 1024.0;
-}
-
-sqlite3* abrir(const QString& caminho) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(caminho.toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("open");
-    return db;
 }
 
 // The CREATE TABLE of a table as the ERP declares it, for the raw side.

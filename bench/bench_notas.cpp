@@ -33,6 +33,7 @@
 #include "db/servidor_pg.h"
 #include "exchange/documents/notas_envio.h"
 #include "exchange/documents/notas_recebimento.h"
+#include "ferramentas.h"
 #include "metas.h"
 #include "servers/servidor_pg.h"
 #include "store/config_online.h"
@@ -41,43 +42,12 @@
 namespace {
 
 using namespace tarvo;
-using Relogio = std::chrono::steady_clock;
+using namespace tarvo::bench;
 
 constexpr int kNotas = 20000;
 constexpr int kItens = 5;
 constexpr int kMovimentos = 50000;
 constexpr int kFluxo = 30000;
-
-void executar(sqlite3* db, const QString& sql) {
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        const std::string texto = erro ? erro : "?";
-        sqlite3_free(erro);
-        throw std::runtime_error(texto + " in " + sql.left(120).toStdString());
-    }
-}
-
-QString lerArquivo(const QString& relativo) {
-    QFile f(QStringLiteral(TARVO_SOURCE_DIR "/") + relativo);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(relativo.toStdString() + " not found");
-    return QString::fromUtf8(f.readAll());
-}
-
-double segundos(Relogio::time_point inicio) {
-    return std::chrono::duration<double>(Relogio::now() - inicio).count();
-}
-
-double picoMemoriaMb() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss / 1024.0;
-}
-
-sqlite3* abrir(const QString& caminho) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(caminho.toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("open");
-    return db;
-}
 
 QString criacao(sqlite3* db, const QString& esquema, const QString& tabela) {
     sqlite3_stmt* st = nullptr;

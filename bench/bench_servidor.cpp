@@ -33,6 +33,7 @@
 #include "db/servidor_pg.h"
 #include "exchange/batch/cadastros_envio.h"
 #include "exchange/batch/cadastros_recebimento.h"
+#include "ferramentas.h"
 #include "metas.h"
 #include "servers/servidor_pg.h"
 #include "store/config_online.h"
@@ -41,7 +42,7 @@
 namespace {
 
 using namespace tarvo;
-using Relogio = std::chrono::steady_clock;
+using namespace tarvo::bench;
 
 int produtos() {
     static const int n = [] {
@@ -52,22 +53,6 @@ int produtos() {
 }
 
 const QString kTabelas[] = {QStringLiteral("TABELA_PRO"), QStringLiteral("TABELA_CONTROLE_PRO_UN")};
-
-QString lerArquivo(const QString& relativo) {
-    QFile f(QStringLiteral(TARVO_SOURCE_DIR "/") + relativo);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(relativo.toStdString() + " not found");
-    return QString::fromUtf8(f.readAll());
-}
-
-double segundos(Relogio::time_point inicio) {
-    return std::chrono::duration<double>(Relogio::now() - inicio).count();
-}
-
-double picoMemoriaMb() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss / 1024.0;
-}
 
 // ---- SQLite (the sending unit's ERP and the package) ----
 
