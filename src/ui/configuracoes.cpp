@@ -43,6 +43,7 @@
 #include "store/relatorio_configuracao.h"
 #include "store/transmissoes.h"
 #include "ui/acoes_principal.h"
+#include "ui/arvore_itens.h"
 #include "ui/icones.h"
 
 namespace tarvo {
@@ -52,7 +53,6 @@ namespace {
 const char* const kCaminhoInvalido = "Caminho inválido ou não é um banco de dados do Tarvo!";
 constexpr int kLarguraPasta = 259;          // 3885 twips
 constexpr int kLarguraPastaEstreita = 232;  // 3480 twips, beside the folder picker
-constexpr int kIndiceNo = Qt::UserRole;     // index of the node in the tree model
 
 void mensagem(const QString& texto, Icone icone) {
     prompt().mensagem(texto, Botoes::Ok, icone, kTituloPrograma);
@@ -329,19 +329,7 @@ void Configuracoes::pCarregarArvore() {
         erp.reset();
     }
     pCarregaTree(arvore_, erp.get());
-    tree_->clear();
-    std::vector<QTreeWidgetItem*> itens;
-    for (int i = 0; i < static_cast<int>(arvore_.nos().size()); ++i) {
-        const NoTransmissao& no = arvore_.nos()[i];
-        auto* item = no.pai < 0 ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(itens[no.pai]);
-        item->setText(0, no.rotulo);
-        item->setData(0, kIndiceNo, i);
-        item->setData(0, Qt::UserRole + 1, no.chave);
-        // The marks change by the right button only (their rules reach other nodes).
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        itens.push_back(item);
-    }
-    for (int raiz : arvore_.raizes()) itens[raiz]->setExpanded(true);
+    pMostrarArvore(tree_, arvore_);
     pAtualizarMarcas();
 }
 
@@ -358,10 +346,7 @@ void Configuracoes::pAtualizarMarcas() {
 }
 
 QTreeWidgetItem* Configuracoes::itemDoCodigo(const QString& codigo) const {
-    const int indice = arvore_.localizar(codigo);
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if ((*it)->data(0, kIndiceNo).toInt() == indice) return *it;
-    return nullptr;
+    return fItemDoCodigo(tree_, arvore_, codigo);
 }
 
 void Configuracoes::pMarcarNo(QTreeWidgetItem* item) {

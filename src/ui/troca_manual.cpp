@@ -17,12 +17,11 @@
 #include "exchange/batch/troca_manual.h"
 #include "store/transmissoes.h"
 #include "ui/acoes_principal.h"
+#include "ui/arvore_itens.h"
 
 namespace tarvo {
 
 namespace {
-
-constexpr int kIndiceNo = Qt::UserRole;
 
 QLabel* novaInformacao(QWidget* pai, const QRect& r) {
     auto* l = new QLabel(pai);
@@ -80,7 +79,6 @@ ManualEnviar::ManualEnviar(QWidget* parent)
     botEnviar_->setAutoDefault(false);
     connect(botEnviar_, &QPushButton::clicked, this, &ManualEnviar::botEnviar_Click);
 
-    std::vector<QTreeWidgetItem*> itens;
     try {
         lembradas_ = fLembrarChavesEnvioManual();
         const std::vector<DefinicaoTransmissao>& nos = fNosEnvioManual();
@@ -90,16 +88,7 @@ ManualEnviar::ManualEnviar(QWidget* parent)
         prompt().mensagem(QStringLiteral("Ocorreu o erro %1 - %2").arg(e.numero).arg(e.descricao), Botoes::Ok,
                           Icone::Critico, kTituloPrograma);
     }
-    for (int i = 0; i < static_cast<int>(arvore_.nos().size()); ++i) {
-        const NoTransmissao& no = arvore_.nos()[i];
-        auto* item = no.pai < 0 ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(itens[no.pai]);
-        item->setText(0, no.rotulo);
-        item->setData(0, kIndiceNo, i);
-        // The marks change by the right button only (their rules reach other nodes).
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        itens.push_back(item);
-    }
-    for (int raiz : arvore_.raizes()) itens[raiz]->setExpanded(true);
+    pMostrarArvore(tree_, arvore_);
     pAtualizarMarcas();
 }
 
@@ -112,10 +101,7 @@ void ManualEnviar::pAtualizarMarcas() {
 }
 
 QTreeWidgetItem* ManualEnviar::itemDoCodigo(const QString& codigo) const {
-    const int indice = arvore_.localizar(codigo);
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if ((*it)->data(0, kIndiceNo).toInt() == indice) return *it;
-    return nullptr;
+    return fItemDoCodigo(tree_, arvore_, codigo);
 }
 
 void ManualEnviar::pMarcarNo(QTreeWidgetItem* item) {
