@@ -161,6 +161,13 @@ class ImportadorNotas {
         erp_.reset();
     }
 
+    [[noreturn]] static void falhaAoApagarItens() {
+        pGravarHistorico(
+            1, 0, 0, true,
+            QStringLiteral("### PENDÊNCIA DO SISTEMA. Erro ao apagar registros da tabela_nota2. ###"));
+        throw ImportacaoFalhou{};
+    }
+
     // Phase 1: the items of every note of the package go; phase 2 brings them back as sent.
     void apagarItens() {
         quantidadeSeguranca_ = 0;
@@ -183,11 +190,7 @@ class ImportadorNotas {
                                  " N WHERE N.LINK = TABELA_NOTA2.LINK AND N.UNIDADE_NEGOCIO = "
                                  "TABELA_NOTA2.UNIDADE_NEGOCIO)");
             } catch (const DbError&) {
-                pGravarHistorico(
-                    1, 0, 0, true,
-                    QStringLiteral(
-                        "### PENDÊNCIA DO SISTEMA. Erro ao apagar registros da tabela_nota2. ###"));
-                throw ImportacaoFalhou{};
+                falhaAoApagarItens();
             }
             return;
         }
@@ -201,11 +204,7 @@ class ImportadorNotas {
                     {r.valor(QStringLiteral("LINK")), r.valor(QStringLiteral("UNIDADE_NEGOCIO"))}, true,
                     false, true, 15);
             } catch (const DbError&) {
-                pGravarHistorico(
-                    1, 0, 0, true,
-                    QStringLiteral(
-                        "### PENDÊNCIA DO SISTEMA. Erro ao apagar registros da tabela_nota2. ###"));
-                throw ImportacaoFalhou{};
+                falhaAoApagarItens();
             }
             pulso(++n);
         }
