@@ -118,10 +118,15 @@ bool ModuloFTP::fListarArquivosFTP(bool vSemHistorico) {
     }
     // An empty exchange folder is an answered listing, not a lost connection: the result is True
     // with the single empty record.
-    if (!registros.empty()) vArquivosFTP = std::move(registros);
+    if (!registros.empty()) {
+        vArquivosFTP = std::move(registros);
+        // Ordered whatever its size: a unit's packages must be imported in sequence, or an older
+        // package taken after a newer one puts back the older values of the same day for good. A
+        // large folder (many units, a receiver away for a while) is exactly where the server's
+        // own order mixes them.
+        pOrdenarArquivosFTP();
+    }
     if (!vSemHistorico) pGravarHistorico(0, 0, 0, false, QStringLiteral(" Ok"));
-    const size_t lidos = vArquivosFTP.size() == 1 && vArquivosFTP[0].Nome.isEmpty() ? 0 : vArquivosFTP.size();
-    if (lidos > 0 && lidos <= 100) pOrdenarArquivosFTP();
     return true;
 }
 

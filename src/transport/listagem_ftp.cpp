@@ -134,27 +134,29 @@ std::pair<QDate, QTime> momento(const ArquivoFTP& a) {
             QTime::fromString(a.Hora, QStringLiteral("hh:mm"))};
 }
 
-bool posterior(const ArquivoFTP& a, const ArquivoFTP& b) {
-    const auto ma = momento(a), mb = momento(b);
-    if (ma.first != mb.first) return ma.first > mb.first;
-    return ma.second > mb.second;
-}
-
-// What the sequence pass reads from a name.
+// What the sequence pass reads from a name, read once per name (the pass compares every pair).
 struct Chave {
     bool candidato = false;   // ends in TRV/ZIP and contains LOTE or NOTA: may take position j
     bool compactado = false;  // ends in TRV/ZIP: may be the record at k
     double unidade = 0;       // Val of characters 1-2
-    QString tag;              // characters 4-7
-    double sequencia = 0;     // Val of characters 8-15
+    int familia = 0;          // characters 4-7: 1 exactly "LOTE", 2 exactly "NOTA", 0 anything else
+    bool temLote = false;     // the name contains "LOTE" / "NOTA" anywhere
+    bool temNota = false;
+    double sequencia = 0;  // Val of characters 8-15
+
+    // The name contains the tag of a family read at position j.
+    bool contem(int f) const { return f == 1 ? temLote : temNota; }
 };
 
 Chave chave(const QString& n) {
     Chave c;
     c.compactado = pacoteCompactado(n);
-    c.candidato = c.compactado && loteOuNota(n);
+    c.temLote = n.contains(QLatin1String("LOTE"));
+    c.temNota = n.contains(QLatin1String("NOTA"));
+    c.candidato = c.compactado && (c.temLote || c.temNota);
     c.unidade = Val(Mid(n, 1, 2));
-    c.tag = Mid(n, 4, 4);
+    const QString tag = Mid(n, 4, 4);
+    c.familia = tag == QLatin1String("LOTE") ? 1 : (tag == QLatin1String("NOTA") ? 2 : 0);
     c.sequencia = Val(Mid(n, 8, 8));
     return c;
 }
@@ -165,42 +167,58 @@ void pOrdenarArquivos(std::vector<ArquivoFTP>& lista) {
     std::vector<ArquivoFTP> v = lista;  // the Part works on a copy and stores it back at the end
     const int n = static_cast<int>(v.size());
 
-    // Step 1: swap adjacent batch/note packages that are out of time order and start the scan
-    // again. Pairs before i-1 are untouched by the swap at i and were already in order, so the
-    // new scan can start at i-1 and still reach the same result as a scan from the start.
-    for (int i = 0; i + 1 < n;) {
-        if (loteOuNota(v[i].Nome) && loteOuNota(v[i + 1].Nome) && posterior(v[i], v[i + 1])) {
-            std::swap(v[i], v[i + 1]);
-            i = std::max(0, i - 1);
-        } else {
+    // Step 1: adjacent batch/note packages out of time order are swapped until none is. A swap
+    // never carries a record past one that is not a batch or note package, and records of the
+    // same moment never swap: each run of such packages ends up in stable time order, which a
+    // stable sort of the run gives at once (a large folder would take the swaps in quadratic
+    // time, reading both dates at every comparison).
+    std::vector<std::pair<std::pair<QDate, QTime>, ArquivoFTP>> run;
+    for (int i = 0; i < n;) {
+        if (!loteOuNota(v[i].Nome)) {
             ++i;
+            continue;
         }
+        int fim = i;
+        while (fim < n && loteOuNota(v[fim].Nome)) ++fim;
+        run.clear();
+        for (int k = i; k < fim; ++k) run.emplace_back(momento(v[k]), std::move(v[k]));
+        std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
+            if (a.first.first != b.first.first) return a.first.first < b.first.first;
+            return a.first.second < b.first.second;
+        });
+        for (int k = i; k < fim; ++k) v[k] = std::move(run[k - i].second);
+        i = fim;
     }
 
     // Step 2: bring the lowest sequence of a unit and family forward. A move only reorders the
     // records from j on, so earlier positions keep answering "no move" and the restart can
     // resume at j. After the record from k lands at j, the records now between j and k were
     // already compared with a greater sequence, so the scan goes on after k while the family
-    // read at j stays the same.
+    // read at j stays the same. The moves reorder positions into the records (each name read
+    // once), and the records take their places at the end.
     std::vector<Chave> c(n);
     for (int i = 0; i < n; ++i) c[i] = chave(v[i].Nome);
+    std::vector<int> p(n);
+    for (int i = 0; i < n; ++i) p[i] = i;
     for (int j = 0; j < n; ++j) {
         int k = j + 1;
-        while (c[j].candidato && (c[j].tag == QLatin1String("LOTE") || c[j].tag == QLatin1String("NOTA")) &&
-               k < n) {
-            const bool mesmoPacote =
-                c[k].compactado && v[k].Nome.contains(c[j].tag) && c[k].unidade == c[j].unidade;
-            if (mesmoPacote && c[j].sequencia > c[k].sequencia) {
-                const QString tagAntes = c[j].tag;
-                std::rotate(v.begin() + j, v.begin() + k, v.begin() + k + 1);
-                std::rotate(c.begin() + j, c.begin() + k, c.begin() + k + 1);
-                k = c[j].tag == tagAntes ? k + 1 : j + 1;
+        while (c[p[j]].candidato && c[p[j]].familia != 0 && k < n) {
+            const Chave& cj = c[p[j]];
+            const Chave& ck = c[p[k]];
+            const bool mesmoPacote = ck.compactado && ck.contem(cj.familia) && ck.unidade == cj.unidade;
+            if (mesmoPacote && cj.sequencia > ck.sequencia) {
+                const int familiaAntes = cj.familia;
+                std::rotate(p.begin() + j, p.begin() + k, p.begin() + k + 1);
+                k = c[p[j]].familia == familiaAntes ? k + 1 : j + 1;
             } else {
                 ++k;
             }
         }
     }
-    lista = std::move(v);
+    std::vector<ArquivoFTP> ordenada;
+    ordenada.reserve(v.size());
+    for (int i = 0; i < n; ++i) ordenada.push_back(std::move(v[p[i]]));
+    lista = std::move(ordenada);
 }
 
 }  // namespace tarvo

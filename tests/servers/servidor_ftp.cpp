@@ -89,6 +89,7 @@ bool ServidorFTP::iniciar() {
                      trabalho_.filePath("controle")};
     for (const Usuario& u : opcoes_.usuarios) args << "--usuario" << u.nome + ':' + u.senha + ':' + u.pasta;
     if (opcoes_.semMLSD) args << "--sem-mlsd";
+    if (opcoes_.listarInvertido) args << "--listar-invertido";
     if (opcoes_.pwdMinusculo) args << "--pwd-minusculo";
     for (const QString& n : opcoes_.listarExtra) args << "--listar-extra" << n;
 

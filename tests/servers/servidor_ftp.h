@@ -25,6 +25,7 @@ class ServidorFTP {
         bool semMLSD = false;              // a server that only knows LIST
         bool pwdMinusculo = false;         // a server that reports its folder in lower case
         QStringList listarExtra;           // names added to every listing (names no disk could hold)
+        bool listarInvertido = false;      // lists its folder in descending name order
     };
 
     ServidorFTP();

@@ -5,6 +5,7 @@ Run with Debian's interpreter (/usr/bin/python3), where python3-pyftpdlib lives.
 
     servidor_ftp.py --raiz DIR --usuario NOME:SENHA:PASTA [...] [--porta N]
                     [--controle ARQUIVO] [--sem-mlsd] [--pwd-minusculo] [--listar-extra NOME ...]
+                    [--listar-invertido]
 
 Prints "PORTA <n>" on stdout once it listens. PASTA is relative to --raiz.
 The control file is read at the start of every data transfer; a line "cortar=N" makes the
@@ -96,9 +97,16 @@ class DTPComCorte(DTPHandler):
 
 
 class FSComExtras(AbstractedFS):
-    """Adds names to every listing that no file system could hold ("../x", "a/b")."""
+    """Adds names to every listing that no file system could hold ("../x", "a/b"); with
+    invertido, lists the folder in descending name order (a server whose order is not the
+    packages' sequence, the same at every run)."""
 
     extras = []
+    invertido = False
+
+    def listdir(self, path):
+        nomes = super().listdir(path)
+        return sorted(nomes, reverse=True) if self.invertido else nomes
 
     def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
         yield from super().format_mlsx(basedir, listing, perms, facts, ignore_err)
@@ -127,6 +135,7 @@ def main():
     p.add_argument("--sem-mlsd", action="store_true")
     p.add_argument("--pwd-minusculo", action="store_true")
     p.add_argument("--listar-extra", action="append", default=[])
+    p.add_argument("--listar-invertido", action="store_true")
     a = p.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -140,6 +149,7 @@ def main():
     base = PWDMinusculo if a.pwd_minusculo else FTPHandler
     DTPComCorte.controle = a.controle
     FSComExtras.extras = a.listar_extra
+    FSComExtras.invertido = a.listar_invertido
     atributos = {
         "authorizer": autorizador,
         "dtp_handler": DTPComCorte,

@@ -275,11 +275,15 @@ TEST_F(ModuloFTPTeste, TransferenciaCortadaNaoDeixaArquivoCompleto) {
     EXPECT_EQ(local.ler("01-LOTE00010000.ZIP"), dados);
 }
 
-TEST_F(ModuloFTPTeste, CemArquivosOrdenadosCentoEUmNaOrdemDoServidor) {
+// A large exchange folder is ordered too: read in the server's order, a unit's later package
+// would be imported before an earlier one.
+TEST_F(ModuloFTPTeste, ListagemOrdenadaQualquerQueSejaOTamanho) {
     ServidorFTP s;
     ASSERT_TRUE(s.iniciar());
     const QDateTime base = QDateTime::currentDateTime().addDays(-1);
-    auto criar = [&](int n) {
+    ModuloFTP m;
+    conectar(m, s);
+    for (const int n : {100, 101, 300}) {
         QDir(s.pastaLoja()).removeRecursively();
         QStringList ordenados;
         for (int i = 0; i < n; ++i) {
@@ -288,20 +292,13 @@ TEST_F(ModuloFTPTeste, CemArquivosOrdenadosCentoEUmNaOrdemDoServidor) {
             s.criarArquivo(nome, "x", base.addSecs(-60 * i));
             ordenados << nome;
         }
-        return ordenados;
-    };
-    ModuloFTP m;
-    conectar(m, s);
-
-    const QStringList cem = criar(100);
-    ASSERT_TRUE(m.fListarArquivosFTP(true));
-    EXPECT_EQ(nomes(m.vArquivosFTP), texto(cem));
-
-    criar(101);
-    ASSERT_TRUE(m.fListarArquivosFTP(true));
-    QStringList servidor;  // the order the server reads its folder in
-    for (QDirIterator it(s.pastaLoja(), QDir::Files); it.hasNext();) servidor << it.next().section('/', -1);
-    EXPECT_EQ(nomes(m.vArquivosFTP), texto(servidor));
+        QStringList servidor;  // the order the server reads its folder in
+        for (QDirIterator it(s.pastaLoja(), QDir::Files); it.hasNext();)
+            servidor << it.next().section('/', -1);
+        ASSERT_NE(servidor, ordenados) << "the server already lists in sequence order: nothing to show";
+        ASSERT_TRUE(m.fListarArquivosFTP(true));
+        EXPECT_EQ(nomes(m.vArquivosFTP), texto(ordenados)) << n << " files";
+    }
 }
 
 TEST_F(ModuloFTPTeste, PastaVaziaEUmaListagemComRegistroVazio) {

@@ -6,6 +6,7 @@
 
 #include "common/datas.h"
 #include "rede_tarvoon.h"
+#include "servers/servidor_ftp.h"
 #include "servers/servidor_pg.h"
 #include "support/pasta_temporaria.h"
 
@@ -154,6 +155,60 @@ TEST_F(LoteServidor, RegrasDosProdutosNoServidor) {
     EXPECT_FALSE(rede->valor(1, kPro.arg("PRECO_VENDA"), {"000098"}).isValid());
     EXPECT_EQ(rede->valor(1, kPro.arg("DESCRICAO"), {"000003"}).toString(), "CINTO DA MATRIZ");
     EXPECT_FALSE(rede->valor(1, kPro.arg("CODIGO"), {"000097"}).isValid());
+}
+
+// A store changes a product and a note twice, in two cycles, while the matrix is away: two
+// packages of each family wait on a server that lists a large folder (more than a hundred files)
+// newest name first. The matrix takes them in sequence, so the second change of the day stays.
+TEST(LoteServidorFTP, PacotesDeUmaLojaEntramEmSequenciaNumaPastaGrande) {
+    ServidorFTP::Opcoes opcoes;
+    opcoes.pastasLojas = {"LOJAS"};
+    opcoes.listarInvertido = true;
+    ServidorFTP servidor(opcoes);
+    ASSERT_TRUE(servidor.iniciar());
+    for (int i = 0; i < 110; ++i)
+        servidor.criarArquivo(QStringLiteral("AVISO%1.TXT").arg(i, 3, 10, QLatin1Char('0')), "x", {},
+                              "LOJAS");
+    QString erro;
+    const QString base = criarBaseErpServidor(QStringLiteral("sequencia"), &erro);
+    ASSERT_FALSE(base.isEmpty()) << erro.toStdString();
+    PastaTemporaria raiz;
+    Rede rede(raiz.caminho());
+    rede.usarFTP(servidor.host(), "loja", "segredo", "LOJAS", servidor.pastaLoja("LOJAS"));
+    rede.usarServidor(ServidorPostgres::compartilhado().connect(base));
+    rede.configurar();
+    for (int u = 1; u <= 3; ++u) rede.codigos(u, {"01050000=1", "01050100=1", "02050000=1", "02050100=1"});
+    QString saidas;
+    auto ciclo = [&](int u) {
+        const Execucao e = rede.ciclo(u);
+        saidas += e.saida;
+        ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
+    };
+    const qlonglong link = 7020001;
+    rede.executar(2,
+                  "INSERT INTO TABELA_NOTA1 (LINK, NUMERO, TIPO, SITUACAO, DIA, UNIDADE_NEGOCIO, VALOR, "
+                  "DATA_INCLUSAO) VALUES (?, 1, 1, 0, ?, 2, 10, ?)",
+                  {link, Date(), Now()});
+    rede.executar(
+        2,
+        "INSERT INTO TABELA_NOTA2 (LINK, UNIDADE_NEGOCIO, TIPO, ITEM, CODIGO, QUANTIDADE, VALOR, DIA) "
+        "VALUES (?, 2, 1, 1, '000001', 1, 10, ?)",
+        {link, Date()});
+    for (const QString& descricao : {QStringLiteral("PRIMEIRA"), QStringLiteral("SEGUNDA")}) {
+        rede.executar(2, "UPDATE TABELA_PRO SET DESCRICAO = ?, DATA_ATUALIZADO = ? WHERE CODIGO = '000001'",
+                      {descricao, Now()});
+        if (descricao == QLatin1String("SEGUNDA"))
+            rede.executar(2, "UPDATE TABELA_NOTA1 SET VALOR = 20, DATA_INCLUSAO = ? WHERE LINK = ?",
+                          {Now(), link});
+        ciclo(2);
+    }
+    ASSERT_EQ(rede.arquivosTroca("02-LOTE").size(), 2) << saidas.toStdString();
+    ASSERT_EQ(rede.arquivosTroca("02-NOTA").size(), 2) << saidas.toStdString();
+
+    ciclo(1);
+    EXPECT_EQ(rede.valor(1, kPro.arg("DESCRICAO"), {"000001"}).toString(), "SEGUNDA") << saidas.toStdString();
+    EXPECT_DOUBLE_EQ(rede.valor(1, "SELECT VALOR FROM TABELA_NOTA1 WHERE LINK = ?", {link}).toDouble(), 20);
+    EXPECT_EQ(rede.valor(1, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = ?", {link}).toInt(), 1);
 }
 
 }  // namespace
