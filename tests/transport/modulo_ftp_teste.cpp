@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <ostream>
 
@@ -190,6 +191,33 @@ TEST_F(ModuloFTPTeste, ReconectaDepoisQueOServidorReinicia) {
         "RECONEXÃO\nPRIMEIRA CONEXÃO... Ok\nPasta TESTE acessada com sucesso.\nCarregando arquivos... Ok");
     EXPECT_EQ(nomes(m.vArquivosFTP), texto({"01-LOTE00010000.ZIP"}));
     EXPECT_EQ(m.vEstConexao, 1);
+}
+
+// The engine checks the connection before an operation and the operation checks again at once:
+// the second check asks the server nothing. A command sent, or a second gone by, and it asks again
+// (here it finds the restarted server's dead connection).
+TEST_F(ModuloFTPTeste, ConferenciaLogoAposOutraNaoPerguntaDeNovo) {
+    ServidorFTP s;
+    ASSERT_TRUE(s.iniciar());
+    ModuloFTP m;
+    conectar(m, s);
+    const std::string reconexao = "RECONEXÃO\nPRIMEIRA CONEXÃO... Ok\nPasta TESTE acessada com sucesso.";
+
+    m.pReconectarFTP();
+    ASSERT_TRUE(s.reiniciar());
+    historico().limpar();
+    m.pReconectarFTP();
+    EXPECT_EQ(transcricao(), "");
+    QThread::msleep(1100);
+    m.pReconectarFTP();
+    EXPECT_EQ(transcricao(), reconexao);
+
+    m.pReconectarFTP();
+    ASSERT_TRUE(m.fListarArquivosFTP(true));  // a command since the check
+    ASSERT_TRUE(s.reiniciar());
+    historico().limpar();
+    m.pReconectarFTP();
+    EXPECT_EQ(transcricao(), reconexao);
 }
 
 TEST_F(ModuloFTPTeste, ServidorQueNaoVoltaFazAsOperacoesFalharemSemQuebrar) {
