@@ -133,6 +133,7 @@ void definirGravadorEstatistica(GravadorEstatistica g) {
 
 QString fBancoEmConstrucao(const QString& vArquivo) {
     const QString emConstrucao = vArquivo + QStringLiteral(".parcial");
+    pExcluirBanco(emConstrucao);  // what an interrupted build left
     // Until it is complete the file is worth nothing, and a crash leaves it to the clean start:
     // its commits need not wait for the disk, the one flush before the rename is enough.
     deskdb::definirEmConstrucao(emConstrucao, true);
