@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -194,8 +195,8 @@ TEST_F(ModuloFTPTeste, ReconectaDepoisQueOServidorReinicia) {
 }
 
 // The engine checks the connection before an operation and the operation checks again at once:
-// the second check asks the server nothing. A command sent, or a second gone by, and it asks again
-// (here it finds the restarted server's dead connection).
+// the second check asks the server nothing. A second gone by, or a command sent, and it asks again
+// (here it finds the dead connection of a server that went away).
 TEST_F(ModuloFTPTeste, ConferenciaLogoAposOutraNaoPerguntaDeNovo) {
     ServidorFTP s;
     ASSERT_TRUE(s.iniciar());
@@ -203,12 +204,20 @@ TEST_F(ModuloFTPTeste, ConferenciaLogoAposOutraNaoPerguntaDeNovo) {
     conectar(m, s);
     const std::string reconexao = "RECONEXÃO\nPRIMEIRA CONEXÃO... Ok\nPasta TESTE acessada com sucesso.";
 
-    m.pReconectarFTP();
-    ASSERT_TRUE(s.reiniciar());
     historico().limpar();
+    QElapsedTimer desde;
+    desde.start();
     m.pReconectarFTP();
-    EXPECT_EQ(transcricao(), "");
+    s.parar();
+    m.pReconectarFTP();
+    // Asked again, the stopped server would have given a failed reconnection here; a machine too
+    // busy to stop it within the second proves nothing either way.
+    if (desde.elapsed() < 1000) {
+        EXPECT_EQ(transcricao(), "");
+    }
+    ASSERT_TRUE(s.iniciar());
     QThread::msleep(1100);
+    historico().limpar();
     m.pReconectarFTP();
     EXPECT_EQ(transcricao(), reconexao);
 
