@@ -518,7 +518,6 @@ class FluxoFamilia {
         pExcluirBanco(d);
         // Built under a temporary name: only a complete package ever carries the final one.
         const QString emConstrucao = fBancoEmConstrucao(d);
-        pExcluirBanco(emConstrucao);
         if (!servicos().fCriarBanco(emConstrucao)) abortar();
         const ContextoPacote construcao = contexto(nomeZip, emConstrucao, cfg_.vUnidadeAtual);
         executarPassos(ganchos_.construcao, construcao, 1);

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +101,25 @@ bool pGravarArquivoTexto(const QString& caminho, const QString& texto) {
     return pGravarArquivoBytes(caminho, texto.toUtf8());
 }
 
+namespace {
+
+// Puts the new file in the old one's place. An existing file swaps names with the new one, and the
+// old text goes afterwards under the temporary name: ext4 flushes the data of a file renamed over
+// another (its guard for programs that rename without a flush), which made every history entry
+// wait for the disk. Either name always holds a complete text, as with a rename.
+bool trocarPeloNovo(const QByteArray& temporario, const QByteArray& destino) {
+    struct stat atual {};
+    if (::lstat(destino.constData(), &atual) == 0 && S_ISREG(atual.st_mode) &&
+        ::renameat2(AT_FDCWD, temporario.constData(), AT_FDCWD, destino.constData(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temporario.constData());
+        return true;
+    }
+    // No file there yet, or a file system that cannot swap names.
+    return ::rename(temporario.constData(), destino.constData()) == 0;
+}
+
+}  // namespace
+
 bool pSubstituirArquivoTexto(const QString& caminho, const QString& texto) {
     const QByteArray bytes = texto.toUtf8();
     const QByteArray destino = QFile::encodeName(caminho);
@@ -115,8 +135,7 @@ bool pSubstituirArquivoTexto(const QString& caminho, const QString& texto) {
         if (n <= 0) break;
         escrito += n;
     }
-    const bool ok = ::close(fd) == 0 && escrito == bytes.size() &&
-                    ::rename(temporario.constData(), destino.constData()) == 0;
+    const bool ok = ::close(fd) == 0 && escrito == bytes.size() && trocarPeloNovo(temporario, destino);
     if (!ok) ::unlink(temporario.constData());
     return ok;
 }

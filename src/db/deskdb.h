@@ -111,6 +111,12 @@ class Recordset;
 void registrarPastaPermitida(const QString& pasta);
 bool caminhoPermitido(const QString& caminho);
 
+// A file being built under a temporary name, which a crash leaves to be thrown away and which
+// takes its final name only once complete: its connections, and attachments of it, commit without
+// waiting for the disk and keep their journal in memory. Whoever builds it flushes the finished
+// file once before the rename. False ends it (the file renamed or deleted).
+void definirEmConstrucao(const QString& caminho, bool emConstrucao);
+
 class Database : public std::enable_shared_from_this<Database> {
   public:
     // Opens a file. connect is ";pwd=..." (or ""); a wrong password is 3031, a missing file 3024,
@@ -305,8 +311,8 @@ int registrarParticipante(ParticipanteTransacao participante);  // returns an id
 void removerParticipante(int id);
 
 // Back to a fresh engine (tests): forgets the connection registry (connections still held stay
-// open for their holders), the workspace's level, the transaction participants and the folders
-// registered as allowed. Call it with no transaction open.
+// open for their holders), the workspace's level, the transaction participants, the folders
+// registered as allowed and the files under construction. Call it with no transaction open.
 void reiniciarEstado();
 
 // SQLite's quick check of a file, opened on its own (outside the registry), after SQLite has

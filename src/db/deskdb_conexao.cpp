@@ -56,6 +56,35 @@ QString canonico(const QString& caminho) {
     return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
 }
 
+QString chaveConstrucao(const QString& caminho) {
+    const QFileInfo fi(QString(caminho).replace('\\', '/'));
+    const QString pasta = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return (pasta.isEmpty() ? QDir::cleanPath(fi.absolutePath()) : pasta) + '/' + fi.fileName();
+}
+
+bool emConstrucao(const QString& caminho) {
+    return !estado().emConstrucao.isEmpty() && estado().emConstrucao.contains(chaveConstrucao(caminho));
+}
+
+void definirEmConstrucao(const QString& caminho, bool sim) {
+    if (sim)
+        estado().emConstrucao.insert(chaveConstrucao(caminho));
+    else
+        estado().emConstrucao.remove(chaveConstrucao(caminho));
+}
+
+void definirDurabilidade(sqlite3* db, const QString& caminho, const QString& esquema) {
+    const QByteArray e = esquema.isEmpty() ? QByteArray() : esquema.toUtf8() + '.';
+    // Rollback journal with a full sync at every commit: a commit that returned survives a kill
+    // and a power cut, an unfinished one is rolled back from its journal at the next open. Set
+    // here rather than trusted to the library's build defaults. A file under construction is
+    // worthless until it is complete and renamed, so nothing of it waits for the disk before then.
+    const QByteArray pragmas = emConstrucao(caminho)
+                                   ? "PRAGMA " + e + "journal_mode=MEMORY; PRAGMA " + e + "synchronous=OFF"
+                                   : "PRAGMA " + e + "journal_mode=DELETE; PRAGMA " + e + "synchronous=FULL";
+    sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
+}
+
 namespace {
 
 QString pastaCanonica(const QString& pasta) {
@@ -268,6 +297,10 @@ QString Conexao::anexar(const QString& arquivoDado, const QString& senha) {
     const QString alias = "deskdb_x" + QString::number(proximoAlias++);
     executarInterno(QStringLiteral("ATTACH ? AS ") + alias, {c});
     anexados.insert(c, alias);
+    if (emConstrucao(c)) {
+        AcessoInterno acesso(*this);
+        definirDurabilidade(db, c, alias);
+    }
     // A file whose password does not match is let go again.
     auto recusar = qScopeGuard([&] {
         anexados.remove(c);

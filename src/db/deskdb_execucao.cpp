@@ -100,12 +100,7 @@ std::shared_ptr<Database> Database::OpenDatabase(const QString& caminho, bool ex
         }
         {
             AcessoInterno acesso(*con);
-            // Rollback journal with a full sync at every commit: a commit that returned survives a
-            // kill and a power cut, an unfinished one is rolled back from its journal at the next
-            // open. Set here rather than trusted to the library's build defaults.
-            if (!somenteLeitura)
-                sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
-                             nullptr);
+            if (!somenteLeitura) definirDurabilidade(db, c);
             if (exclusivo) {
                 sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
                 rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
@@ -128,7 +123,10 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& caminho, const
         sqlite3* db = abrirBruto(caminho, false, true);
         Conexao con(db, canonico(caminho), false, false);
         AcessoInterno acesso(con);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        definirDurabilidade(db, caminho);
+        // One commit for the whole new file rather than one per table and row.
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        auto desfazer = qScopeGuard([db] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); });
         char* msg = nullptr;
         const int rc = sqlite3_exec(db, criarMetadados, nullptr, nullptr, &msg);
         sqlite3_free(msg);
@@ -144,6 +142,9 @@ std::shared_ptr<Database> Database::CreateDatabase(const QString& caminho, const
             con.executarInterno(
                 QStringLiteral("INSERT OR REPLACE INTO MSysDbProps (Name, Value) VALUES ('Senha', ?)"),
                 {hashSenha(senha)});
+        const int fim = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (fim != SQLITE_OK) throw erroSqlite(db, fim);
+        desfazer.dismiss();
     }
     QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return OpenDatabase(caminho, false, false, localidade);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -148,8 +149,18 @@ struct EstadoDeskdb {
     int proximoParticipante = 0;
     // Folders external files may lie in besides the work folders (canonical, ending in "/").
     QStringList pastasPermitidas;
+    // Files being built under a temporary name (definirEmConstrucao), by chaveConstrucao.
+    QSet<QString> emConstrucao;
 };
 EstadoDeskdb& estado();
+
+// The key of a file in EstadoDeskdb::emConstrucao: its canonical folder and its name, the same
+// before the file exists and after.
+QString chaveConstrucao(const QString& caminho);
+bool emConstrucao(const QString& caminho);
+// The pragmas of a connection that writes: a full sync at every commit, or none for a file under
+// construction; esquema names an attached file ("" for the main one).
+void definirDurabilidade(sqlite3* db, const QString& caminho, const QString& esquema = QString());
 
 std::vector<std::shared_ptr<Conexao>> conexoesAbertas();
 // Canonical form of a file path (the registry's key and the folder rule's form).

@@ -22,6 +22,7 @@ void reiniciarEstado() {
     e.workspace = Workspace();
     e.participantes.clear();
     e.pastasPermitidas.clear();
+    e.emConstrucao.clear();
 }
 
 // ---------------------------------------------------------------- workspace

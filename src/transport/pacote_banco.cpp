@@ -132,17 +132,25 @@ void definirGravadorEstatistica(GravadorEstatistica g) {
 }
 
 QString fBancoEmConstrucao(const QString& vArquivo) {
-    return vArquivo + QStringLiteral(".parcial");
+    const QString emConstrucao = vArquivo + QStringLiteral(".parcial");
+    pExcluirBanco(emConstrucao);  // what an interrupted build left
+    // Until it is complete the file is worth nothing, and a crash leaves it to the clean start:
+    // its commits need not wait for the disk, the one flush before the rename is enough.
+    deskdb::definirEmConstrucao(emConstrucao, true);
+    return emConstrucao;
 }
 
 void pExcluirBanco(const QString& vArquivo) {
+    deskdb::definirEmConstrucao(vArquivo, false);
     pExcluirArquivo(vArquivo + QStringLiteral("-journal"));
     pExcluirArquivo(vArquivo);
 }
 
 bool fConcluirBanco(const QString& vEmConstrucao, const QString& vArquivo) {
     pExcluirBanco(vArquivo);
+    deskdb::definirEmConstrucao(vEmConstrucao, false);
     // The finished package must not vanish with a power cut either: the re-send relies on it.
+    // This is also the flush its unsynchronised commits left to the end.
     pSincronizarArquivo(vEmConstrucao);
     if (!pRenomearArquivo(vEmConstrucao, vArquivo)) return false;
     pSincronizarPasta(vArquivo);

@@ -32,7 +32,9 @@ void definirGravadorEstatistica(GravadorEstatistica gravador);
 
 // A package database is built under a temporary name and takes its final name only once it is
 // complete (fConcluirBanco): a kill during the build then never leaves a half-made package under a
-// name that the re-send, or a later package numbered the same, would trust.
+// name that the re-send, or a later package numbered the same, would trust. fBancoEmConstrucao
+// names the temporary file, deletes what an interrupted build left under that name and marks it as
+// under construction (deskdb::definirEmConstrucao) until fConcluirBanco or pExcluirBanco.
 QString fBancoEmConstrucao(const QString& vArquivo);
 // Deletes a database file together with its rollback journal.
 void pExcluirBanco(const QString& vArquivo);

@@ -106,10 +106,18 @@ TEST(Arquivos, GravarCopiarTamanho) {
 // nothing left beside it.
 TEST(Arquivos, SubstituirArquivoTextoTrocaInteiroOuNada) {
     teste::PastaTemporaria pasta;
-    pasta.escrever("LOGTEMP.TXT", "velho");
+    ASSERT_TRUE(pSubstituirArquivoTexto(pasta.arquivo("LOGTEMP.TXT"), "primeiro"));  // no file yet
+    EXPECT_EQ(pasta.ler("LOGTEMP.TXT"), QByteArray("primeiro"));
     ASSERT_TRUE(pSubstituirArquivoTexto(pasta.arquivo("LOGTEMP.TXT"), "Ação\r\n"));
     EXPECT_EQ(pasta.ler("LOGTEMP.TXT"), QByteArray("A\xC3\xA7\xC3\xA3o\r\n"));
     EXPECT_EQ(QDir(pasta.caminho()).entryList(QDir::Files), QStringList{"LOGTEMP.TXT"});
+
+    // A folder under the mirror's name is not swapped away: the write fails and leaves nothing.
+    QDir().mkpath(pasta.arquivo("pasta/LOGTEMP.TXT"));
+    EXPECT_FALSE(pSubstituirArquivoTexto(pasta.arquivo("pasta/LOGTEMP.TXT"), "novo"));
+    EXPECT_TRUE(QFileInfo(pasta.arquivo("pasta/LOGTEMP.TXT")).isDir());
+    EXPECT_EQ(QDir(pasta.arquivo("pasta")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"LOGTEMP.TXT"});
 
     // The temporary name is taken by a folder: the write fails and the mirror stays as it was.
     QDir().mkpath(pasta.arquivo("LOGTEMP.TXT.gravando"));

@@ -8,7 +8,9 @@
 #include "support/pasta_temporaria.h"
 #include "support/prompt_gravado.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -210,6 +212,57 @@ TEST_F(DeskDb, SelectIntoEmOutroArquivoComTiposDaOrigem) {
     EXPECT_EQ(contar(erp, "SELECT COUNT(*) FROM TABELA_PRO INNER JOIN [MS Access;DATABASE=" + pkg +
                               "].TABELA_PRO AS PRO ON TABELA_PRO.CODIGO = PRO.CODIGO"),
               3);
+}
+
+// A file built under a temporary name commits without waiting for the disk, through its own
+// connection and as an attachment of another; once it is finished every new connection to it syncs
+// each commit again.
+TEST_F(DeskDb, ArquivoEmConstrucaoNaoEsperaODisco) {
+    // Read straight from the handle, past the rule that refuses PRAGMA in caller SQL.
+    const auto pragma = [](sqlite3* db, const QString& sql) {
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+        const QString r = sqlite3_step(st) == SQLITE_ROW
+                              ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                              : QString();
+        sqlite3_finalize(st);
+        return r.toStdString();
+    };
+    // The schema name under which the ERP's connection attached the package.
+    const auto anexo = [](sqlite3* db, const QString& arquivo) {
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr);
+        QString nome;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            if (QFileInfo(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)))) ==
+                QFileInfo(arquivo))
+                nome = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+        return nome;
+    };
+    QDir().mkpath(pasta.arquivo("Enviados"));
+    const QString pkg = pasta.arquivo("Enviados/02-LOTE00000001.MDB.parcial");
+    definirEmConstrucao(pkg, true);  // before the file exists, as the builder names it
+    auto p = Database::CreateDatabase(pkg);
+    EXPECT_EQ(pragma(p->handle(), "PRAGMA journal_mode"), "memory");
+    EXPECT_EQ(pragma(p->handle(), "PRAGMA synchronous"), "0");
+    p->Close();
+    workspace().BeginTrans();  // the attachment lasts as long as the transaction
+    EXPECT_EQ(erp->Execute("SELECT TABELA_PRO.* INTO TABELA_PRO IN '" + pkg + "' FROM TABELA_PRO"), 3);
+    const QString esquema = anexo(erp->handle(), pkg);
+    EXPECT_FALSE(esquema.isEmpty());
+    EXPECT_EQ(pragma(erp->handle(), "PRAGMA " + esquema + ".synchronous"), "0");
+    EXPECT_EQ(pragma(erp->handle(), "PRAGMA main.synchronous"), "2");  // the ERP itself stays durable
+    EXPECT_FALSE(QFile::exists(pkg + "-journal"));
+    workspace().CommitTrans();
+
+    definirEmConstrucao(pkg, false);
+    auto pronto = Database::OpenDatabase(pkg);
+    EXPECT_EQ(pragma(pronto->handle(), "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(pragma(pronto->handle(), "PRAGMA synchronous"), "2");
+    EXPECT_EQ(contar(pronto, "SELECT COUNT(*) FROM TABELA_PRO"), 3);
 }
 
 TEST_F(DeskDb, RegrasDeSeguranca) {

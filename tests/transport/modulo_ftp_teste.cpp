@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <ostream>
 
@@ -190,6 +192,41 @@ TEST_F(ModuloFTPTeste, ReconectaDepoisQueOServidorReinicia) {
         "RECONEXÃO\nPRIMEIRA CONEXÃO... Ok\nPasta TESTE acessada com sucesso.\nCarregando arquivos... Ok");
     EXPECT_EQ(nomes(m.vArquivosFTP), texto({"01-LOTE00010000.ZIP"}));
     EXPECT_EQ(m.vEstConexao, 1);
+}
+
+// The engine checks the connection before an operation and the operation checks again at once:
+// the second check asks the server nothing. A second gone by, or a command sent, and it asks again
+// (here it finds the dead connection of a server that went away).
+TEST_F(ModuloFTPTeste, ConferenciaLogoAposOutraNaoPerguntaDeNovo) {
+    ServidorFTP s;
+    ASSERT_TRUE(s.iniciar());
+    ModuloFTP m;
+    conectar(m, s);
+    const std::string reconexao = "RECONEXÃO\nPRIMEIRA CONEXÃO... Ok\nPasta TESTE acessada com sucesso.";
+
+    historico().limpar();
+    QElapsedTimer desde;
+    desde.start();
+    m.pReconectarFTP();
+    s.parar();
+    m.pReconectarFTP();
+    // Asked again, the stopped server would have given a failed reconnection here; a machine too
+    // busy to stop it within the second proves nothing either way.
+    if (desde.elapsed() < 1000) {
+        EXPECT_EQ(transcricao(), "");
+    }
+    ASSERT_TRUE(s.iniciar());
+    QThread::msleep(1100);
+    historico().limpar();
+    m.pReconectarFTP();
+    EXPECT_EQ(transcricao(), reconexao);
+
+    m.pReconectarFTP();
+    ASSERT_TRUE(m.fListarArquivosFTP(true));  // a command since the check
+    ASSERT_TRUE(s.reiniciar());
+    historico().limpar();
+    m.pReconectarFTP();
+    EXPECT_EQ(transcricao(), reconexao);
 }
 
 TEST_F(ModuloFTPTeste, ServidorQueNaoVoltaFazAsOperacoesFalharemSemQuebrar) {

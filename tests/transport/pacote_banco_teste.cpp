@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QFile>
 
 #include <vector>
 
@@ -183,6 +184,33 @@ TEST_F(PacoteBanco, EmptyPackagesAreNotSent) {
     EXPECT_FALSE(fGravarSeguranca(caminho));
     EXPECT_TRUE(historico().texto().contains("Tabelas vazias no Lote: TABELA_VAZIA"));
     EXPECT_FALSE(historico().texto().contains("PENDÊNCIA"));
+}
+
+// Built under its temporary name: what an interrupted build left goes first, and the build's
+// writes keep no journal on the disk (nothing of an unfinished package is worth a sync). Once it
+// has its final name, its writes are journalled and synced like any database's.
+TEST_F(PacoteBanco, BuiltUnderATemporaryNameThenDurable) {
+    const QString final = pasta.arquivo("01-LOTE00000005.MDB");
+    pasta.escrever("01-LOTE00000005.MDB.parcial", "resto");
+    pasta.escrever("01-LOTE00000005.MDB.parcial-journal", "resto");
+    const QString emConstrucao = fBancoEmConstrucao(final);
+    EXPECT_FALSE(QFile::exists(emConstrucao));
+    EXPECT_FALSE(QFile::exists(emConstrucao + "-journal"));
+
+    const auto gravarEmTransacao = [](const QString& arquivo, const char* sql) {
+        auto db = Database::OpenDatabase(arquivo);
+        deskdb::workspace().BeginTrans();
+        db->Execute(sql);
+        const bool diario = QFile::exists(arquivo + "-journal");
+        deskdb::workspace().CommitTrans();
+        db->Close();
+        return diario;
+    };
+    pCriarBanco(emConstrucao);
+    EXPECT_FALSE(gravarEmTransacao(emConstrucao, "CREATE TABLE TABELA_PRO (CODIGO TEXT(20))"));
+    ASSERT_TRUE(fConcluirBanco(emConstrucao, final));
+    EXPECT_FALSE(QFile::exists(emConstrucao));
+    EXPECT_TRUE(gravarEmTransacao(final, "INSERT INTO TABELA_PRO (CODIGO) VALUES ('A')"));
 }
 
 TEST_F(PacoteBanco, SafetyTableErrorLeavesAProblemLine) {
