@@ -597,9 +597,12 @@ bool temLinhasDeOutraUnidade(deskdb::Database& pacote, int vUnidade) {
     for (const QString& t : pacote.TableNames()) {
         if (t.compare(kEstoqueUn, Qt::CaseInsensitive) != 0 && t.compare(kEstoque, Qt::CaseInsensitive) != 0)
             continue;
-        auto rs = pacote.OpenRecordset(
-            "SELECT TOP 1 * FROM [" + t + "] WHERE UNIDADE_NEGOCIO IS NULL OR UNIDADE_NEGOCIO <> ?",
-            deskdb::TipoRecordset::Snapshot, 0, {vUnidade});
+        // "< or >" rather than "<>": each side a range of the package's index on the unit, so a
+        // clean snapshot is not read whole to find nothing.
+        auto rs = pacote.OpenRecordset("SELECT TOP 1 UNIDADE_NEGOCIO FROM [" + t +
+                                           "] WHERE UNIDADE_NEGOCIO IS NULL OR UNIDADE_NEGOCIO < ? OR "
+                                           "UNIDADE_NEGOCIO > ?",
+                                       deskdb::TipoRecordset::Snapshot, 0, {vUnidade, vUnidade});
         if (!rs->Eof()) return true;
     }
     return false;
