@@ -3,7 +3,11 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <atomic>
+#include <bit>
+#include <chrono>
 #include <cmath>
+#include <unordered_map>
 
 #include "common/relogio.h"
 
@@ -81,6 +85,41 @@ std::optional<double> montar(int ano, int mes, int dia, int hora, int minuto, in
     return serialDePartes(dataBase().daysTo(d), hora * 3600 + minuto * 60 + segundo);
 }
 
+// A local date-time costs the C library a look at the zone file each time it is built; an import
+// converts the same few values (days of sale, of count) a hundred thousand times. The results are
+// kept per thread for a second at most, so a change of the zone is followed within that second.
+class MemoriaHoraLocal {
+  public:
+    QDateTime converter(double serial) {
+        const auto agora = std::chrono::steady_clock::now();
+        const unsigned geracao = geracao_.load(std::memory_order_relaxed);
+        if (agora - inicio_ > std::chrono::seconds(1) || valores_.size() >= kMaximo || geracao != vista_) {
+            valores_.clear();
+            inicio_ = agora;
+            vista_ = geracao;
+        }
+        const auto chave = std::bit_cast<quint64>(serial);
+        if (const auto it = valores_.find(chave); it != valores_.end()) return it->second;
+        const Partes p = partesDeSerial(serial);
+        QDateTime r(dataBase().addDays(p.dia), QTime(0, 0).addSecs(static_cast<int>(p.segundos)));
+        valores_.emplace(chave, r);
+        return r;
+    }
+    static void esquecer() { geracao_.fetch_add(1, std::memory_order_relaxed); }
+
+  private:
+    static constexpr size_t kMaximo = 4096;
+    static inline std::atomic<unsigned> geracao_{0};
+    std::unordered_map<quint64, QDateTime> valores_;
+    std::chrono::steady_clock::time_point inicio_{};
+    unsigned vista_ = 0;
+};
+
+MemoriaHoraLocal& memoriaHoraLocal() {
+    thread_local MemoriaHoraLocal m;
+    return m;
+}
+
 }  // namespace
 
 double serialDeData(const QDate& data) {
@@ -97,8 +136,11 @@ double serialDeDataHora(const QDateTime& dataHora) {
 
 QDateTime dataHoraDeSerial(double serial) {
     if (!serialNoAlcance(serial)) return QDateTime();
-    const Partes p = partesDeSerial(serial);
-    return QDateTime(dataBase().addDays(p.dia), QTime(0, 0).addSecs(static_cast<int>(p.segundos)));
+    return memoriaHoraLocal().converter(serial);
+}
+
+void esquecerHorasLocais() {
+    MemoriaHoraLocal::esquecer();
 }
 
 QDate dataDeSerial(double serial) {

@@ -19,6 +19,9 @@ double serialDeData(const QDate& data);
 double serialDeDataHora(const QDateTime& dataHora);
 // The local date-time of a serial, rounded to the nearest second.
 QDateTime dataHoraDeSerial(double serial);
+// Local date-times already built are kept for a second; after a change of the time zone inside
+// the process (tests), this makes the next conversions read the zone again.
+void esquecerHorasLocais();
 QDate dataDeSerial(double serial);
 
 // VB CVDate on text: day-first pt-BR ("dd/mm/yyyy", "d/m/yy", with optional " hh:mm[:ss]"),

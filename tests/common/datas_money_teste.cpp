@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QTime>
 
+#include <ctime>
+#include <optional>
+
 #include "common/datas.h"
 #include "common/money.h"
 #include "common/relogio.h"
@@ -129,6 +132,76 @@ TEST(Datas, AgoraVemDoRelogio) {
     EXPECT_EQ(Date(), 45356);
     EXPECT_EQ(FormatData(Now(), "dd/mm/yyyy hh:nn:ss"), "05/03/2024 18:00:00");
     definirRelogio({});
+}
+
+// The process's time zone for one scope (the C library reads TZ), the previous one restored after.
+class ZonaLocal {
+  public:
+    explicit ZonaLocal(const char* zona) {
+        if (qEnvironmentVariableIsSet("TZ")) antiga_ = qgetenv("TZ");
+        trocar(zona);
+    }
+    ~ZonaLocal() {
+        if (antiga_)
+            qputenv("TZ", *antiga_);
+        else
+            qunsetenv("TZ");
+        tzset();
+        esquecerHorasLocais();
+    }
+    void trocar(const char* zona) {
+        qputenv("TZ", zona);
+        tzset();
+        esquecerHorasLocais();
+    }
+
+  private:
+    std::optional<QByteArray> antiga_;
+};
+
+// What the local date-time of a serial must be: the one Qt builds for the same fields, with the
+// same adjustment in a skipped hour and the same choice of offset in a repeated one.
+std::string descrever(const QDateTime& d) {
+    return (d.isValid() ? d.toString(Qt::ISODate) + " " + QString::number(d.offsetFromUtc()) : QString("-"))
+        .toStdString();
+}
+
+TEST(Datas, HoraLocalNasViradasDoHorarioDeVerao) {
+    struct Caso {
+        const char* zona;
+        QDate dia;
+        QTime hora;
+    };
+    const Caso casos[] = {
+        {"America/Sao_Paulo", QDate(2018, 11, 4), QTime(0, 0)},   // skipped: 00:00 became 01:00
+        {"America/Sao_Paulo", QDate(2018, 11, 4), QTime(0, 30)},  // inside the skipped hour
+        {"America/Sao_Paulo", QDate(2018, 11, 3), QTime(23, 59, 59)},
+        {"America/Sao_Paulo", QDate(2018, 11, 4), QTime(1, 0)},
+        {"America/Sao_Paulo", QDate(2019, 2, 16), QTime(23, 30)},  // repeated hour
+        {"America/Sao_Paulo", QDate(2019, 2, 17), QTime(0, 0)},
+        {"America/Sao_Paulo", QDate(2024, 3, 5), QTime(12, 0)},  // no summer time any more
+        {"Europe/Berlin", QDate(2024, 3, 31), QTime(2, 30)},     // skipped
+        {"Europe/Berlin", QDate(2024, 10, 27), QTime(2, 30)},    // repeated
+        {"Europe/Berlin", QDate(2024, 10, 27), QTime(3, 0)},
+        {"UTC", QDate(2024, 3, 31), QTime(2, 30)},
+    };
+    ZonaLocal zona("UTC");
+    for (const Caso& c : casos) {
+        zona.trocar(c.zona);
+        const double s = serialDeDataHora(QDateTime(c.dia, c.hora, Qt::UTC));
+        const std::string esperado = descrever(QDateTime(c.dia, c.hora));
+        SCOPED_TRACE(std::string(c.zona) + " " + esperado);
+        // Built once, then answered again from what was kept.
+        EXPECT_EQ(descrever(dataHoraDeSerial(s)), esperado);
+        EXPECT_EQ(descrever(dataHoraDeSerial(s)), esperado);
+    }
+    // The zones above really differ in their offsets: a value kept from one zone must not answer
+    // in another.
+    const double verao = serialDeDataHora(QDateTime(QDate(2018, 12, 1), QTime(12, 0), Qt::UTC));
+    zona.trocar("America/Sao_Paulo");
+    EXPECT_EQ(dataHoraDeSerial(verao).offsetFromUtc(), -2 * 3600);
+    zona.trocar("Europe/Berlin");
+    EXPECT_EQ(dataHoraDeSerial(verao).offsetFromUtc(), 3600);
 }
 
 TEST(Money, DeDoubleMeioParaPar) {

@@ -420,8 +420,10 @@ void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb:
         for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
             const QString c = plano.comparadas[i];
             sets << c + " = " + recebido(i);
-            // Empty counts as 0; dates to the second.
-            difere << "ABS(COALESCE(" + recebido(i) + ", 0) - COALESCE(" + d.tabela + "." + c + ", 0)) > " +
+            // Empty counts as 0; dates to the second. Values stored alike (most rows of a snapshot)
+            // skip the rounding, the dearest part of the comparison.
+            difere << "COALESCE(X." + c + " <> " + d.tabela + "." + c + ", 1) AND ABS(COALESCE(" +
+                          recebido(i) + ", 0) - COALESCE(" + d.tabela + "." + c + ", 0)) > " +
                           (plano.ehData[i] ? QStringLiteral("0.000005") : QStringLiteral("0.0000001"));
         }
         banco.Execute("UPDATE " + d.tabela + " SET " + sets.join(", ") + " FROM " + x + " WHERE " + d.tabela +
@@ -439,6 +441,123 @@ void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb:
                       " FROM " + x + " WHERE NOT X.CODIGO IS NULL AND NOT EXISTS (SELECT 1 FROM " + d.tabela +
                       " WHERE UNIDADE_NEGOCIO = ? AND CODIGO = X.CODIGO)",
                   {vUnidade, vUnidade});
+}
+
+// The same merge of TABELA_ESTOQUE_UN on a server ERP, set-based: the package's rows are copied
+// into a temporary table and three statements apply what differs, rows matched by product within
+// the unit and compared without case, as the in-memory comparison keys them. Answers false, having
+// changed nothing, where the two could decide differently: a product empty or beyond plain ASCII
+// (where the two sides' upper case may differ), a product held twice by the package or by the
+// unit's copy, a compared column of a type the statements below do not handle.
+bool mesclarUnidadesNoServidor(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote,
+                               int vUnidade) {
+    const auto pg = servidor::ServidorPg::abrir(erp.vBancoOriginal_Conexao);
+    auto existe = [&](const QString& sql, const deskdb::Parametros& p) {
+        return !pg->consultar(sql, p, 270, servidor::Rota::Desktop, QString())->Eof();
+    };
+    QHash<QString, QString> tipos;
+    {
+        auto rs = pg->consultar(
+            "SELECT upper(attname), format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+            "to_regclass(?) AND attnum > 0 AND NOT attisdropped",
+            {d.tabela.toLower()}, 270, servidor::Rota::Desktop, QString());
+        for (; !rs->Eof(); rs->MoveNext())
+            tipos.insert(rs->Fields(0).Value().toString(), rs->Fields(1).Value().toString());
+    }
+    QStringList doPacote;
+    for (const deskdb::CampoDef& f : pacote.TableDefs(d.tabela).Fields) doPacote << f.Name.toUpper();
+    const Plano plano =
+        montarPlano(d, [&](const QString& c) { return doPacote.contains(c) && tipos.contains(c); });
+    const QString tipoCodigo = tipos.value(QStringLiteral("CODIGO"));
+    if (!doPacote.contains(QStringLiteral("CODIGO")) ||
+        !(tipoCodigo == QLatin1String("text") || tipoCodigo.startsWith(QLatin1String("character varying"))))
+        return false;
+    for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
+        const QString t = tipos.value(plano.comparadas[i]);
+        const bool ok =
+            plano.ehData[i]
+                ? t.startsWith(QLatin1String("timestamp")) && t.endsWith(QLatin1String("without time zone"))
+                : t == QLatin1String("double precision") || t == QLatin1String("real") ||
+                      t.startsWith(QLatin1String("numeric")) || t == QLatin1String("smallint") ||
+                      t == QLatin1String("integer") || t == QLatin1String("bigint");
+        if (!ok) return false;
+    }
+    {
+        QSet<QString> vistos;
+        LeitorPacote leitor(pacote, d.tabela);
+        int pos = -1;
+        while (leitor.proximo()) {
+            deskdb::Recordset& rs = leitor.atual();
+            if (pos < 0) pos = rs.indiceCampo(QStringLiteral("CODIGO"));
+            const QString codigo = texto(rs.Fields(pos).Value());
+            if (codigo.isEmpty()) return false;
+            for (const QChar c : codigo)
+                if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+            const QString chave = codigo.toUpper();
+            if (vistos.contains(chave)) return false;
+            vistos.insert(chave);
+        }
+        if (vistos.isEmpty()) return true;  // an empty table is not carried at all
+    }
+    if (existe("SELECT 1 FROM " + d.tabela +
+                   " WHERE UNIDADE_NEGOCIO = ? GROUP BY upper(coalesce(CODIGO, '')) HAVING count(*) > 1 OR "
+                   "bool_or(CODIGO ~ '[^ -~]') LIMIT 1",
+               {vUnidade}))
+        return false;
+
+    const QString x = QStringLiteral("tarvo_estoque_un");
+    if (existe("SELECT 1 WHERE to_regclass('pg_temp." + x + "') IS NOT NULL", {}))
+        pg->executar("DROP TABLE " + x, {}, 270, servidor::Rota::Desktop);
+    const QStringList colunas = QStringList{QStringLiteral("CODIGO")} + plano.comparadas;
+    pg->executar("CREATE TEMPORARY TABLE " + x + " ON COMMIT DROP AS SELECT " + colunas.join(", ") +
+                     " FROM " + d.tabela + " WITH NO DATA",
+                 {}, 270, servidor::Rota::Desktop);
+    pg->copiarDoDesktop(pacote, "SELECT [" + colunas.join("], [") + "] FROM [" + d.tabela + "]", x, colunas,
+                        270);
+    pg->executar("ANALYZE " + x, {}, 270, servidor::Rota::Desktop);
+
+    // Quantities as they are kept (three decimals, empty as 0); dates already whole seconds.
+    auto recebido = [&](qsizetype i) {
+        const QString c = "X." + plano.comparadas[i];
+        return plano.ehQuantidade[i] ? "round(coalesce(" + c + ", 0)::numeric, 3)" : c;
+    };
+    auto atual = [&](qsizetype i) {
+        const QString c = "T." + plano.comparadas[i];
+        return plano.ehQuantidade[i] ? "round(coalesce(" + c + ", 0)::numeric, 3)" : c;
+    };
+    const QString mesmoProduto = QStringLiteral("upper(T.CODIGO) = upper(X.CODIGO)");
+    pg->executar("DELETE FROM " + d.tabela +
+                     " AS T WHERE T.UNIDADE_NEGOCIO = ? AND NOT EXISTS (SELECT 1 FROM " + x + " AS X WHERE " +
+                     mesmoProduto + ")",
+                 {vUnidade}, 270, servidor::Rota::Desktop);
+    if (!plano.comparadas.isEmpty()) {
+        QStringList sets, difere;
+        for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
+            sets << plano.comparadas[i] + " = " + recebido(i);
+            // Empty counts as 0 (a date as day 0); dates to the second.
+            if (plano.ehData[i])
+                difere << "abs(extract(epoch FROM coalesce(date_trunc('second', " + atual(i) +
+                              "), timestamp '1899-12-30') - coalesce(" + recebido(i) +
+                              ", timestamp '1899-12-30'))) > 0.5";
+            else if (plano.ehQuantidade[i])
+                difere << atual(i) + " <> " + recebido(i);
+            else
+                difere << "abs(coalesce(" + atual(i) + ", 0) - coalesce(" + recebido(i) + ", 0)) > 1e-9";
+        }
+        pg->executar("UPDATE " + d.tabela + " AS T SET " + sets.join(", ") + " FROM " + x +
+                         " AS X WHERE T.UNIDADE_NEGOCIO = ? AND " + mesmoProduto + " AND (" +
+                         difere.join(" OR ") + ")",
+                     {vUnidade}, 270, servidor::Rota::Desktop);
+    }
+    QStringList valores{QStringLiteral("X.CODIGO"), QStringLiteral("CAST(? AS smallint)")};
+    for (qsizetype i = 0; i < plano.comparadas.size(); ++i) valores << recebido(i);
+    pg->executar("INSERT INTO " + d.tabela + " (CODIGO, UNIDADE_NEGOCIO" +
+                     (plano.comparadas.isEmpty() ? QString() : ", " + plano.comparadas.join(", ")) +
+                     ") SELECT " + valores.join(", ") + " FROM " + x +
+                     " AS X WHERE NOT EXISTS (SELECT 1 FROM " + d.tabela +
+                     " AS T WHERE T.UNIDADE_NEGOCIO = ? AND " + mesmoProduto + ")",
+                 {vUnidade, vUnidade}, 270, servidor::Rota::Desktop);
+    return true;
 }
 
 const Definicao& definicaoUn() {
@@ -478,9 +597,12 @@ bool temLinhasDeOutraUnidade(deskdb::Database& pacote, int vUnidade) {
     for (const QString& t : pacote.TableNames()) {
         if (t.compare(kEstoqueUn, Qt::CaseInsensitive) != 0 && t.compare(kEstoque, Qt::CaseInsensitive) != 0)
             continue;
-        auto rs = pacote.OpenRecordset(
-            "SELECT TOP 1 * FROM [" + t + "] WHERE UNIDADE_NEGOCIO IS NULL OR UNIDADE_NEGOCIO <> ?",
-            deskdb::TipoRecordset::Snapshot, 0, {vUnidade});
+        // "< or >" rather than "<>": each side a range of the package's index on the unit, so a
+        // clean snapshot is not read whole to find nothing.
+        auto rs = pacote.OpenRecordset("SELECT TOP 1 UNIDADE_NEGOCIO FROM [" + t +
+                                           "] WHERE UNIDADE_NEGOCIO IS NULL OR UNIDADE_NEGOCIO < ? OR "
+                                           "UNIDADE_NEGOCIO > ?",
+                                       deskdb::TipoRecordset::Snapshot, 0, {vUnidade, vUnidade});
         if (!rs->Eof()) return true;
     }
     return false;
@@ -580,7 +702,11 @@ bool fReceberEstoque(int vUnidade, const QString& vArquivo) {
     return true;
 }
 
-bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
+namespace {
+
+// emConjunto: TABELA_ESTOQUE_UN merged by set-based statements where they decide as the in-memory
+// comparison does (otherwise by that comparison).
+bool importarEstoque(int vUnidade, const QString& vArquivoMdb, bool emConjunto) {
     try {
         // The received copy is this unit's own work file, checked and about to be deleted: its
         // password goes, so that the ERP's connection can read it in place (the password never
@@ -626,10 +752,20 @@ bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
         const bool servidor = erp->TipoBancoDados == 1;
         for (const QString& nome : pacote->TableNames()) {
             if (nome.compare(kEstoqueUn, Qt::CaseInsensitive) == 0) {
-                if (servidor) {
-                    area = definicaoUn().rotina;
+                area = definicaoUn().rotina;
+                if (!emConjunto) {
                     Atualizar_TABELA_ESTOQUE_UN_SqlServer(*erp, *pacote, vUnidade);
+                } else if (servidor) {
+                    bool feito = false;
+                    try {
+                        feito = mesclarUnidadesNoServidor(definicaoUn(), *erp, *pacote, vUnidade);
+                    } catch (DbError& e) {
+                        e.origem = definicaoUn().rotina;
+                        throw;
+                    }
+                    if (!feito) Atualizar_TABELA_ESTOQUE_UN_SqlServer(*erp, *pacote, vUnidade);
                 } else {
+                    area = QStringLiteral("ESTOQUE");
                     mesclarUnidadesNoArquivo(definicaoUn(), *erp, *pacote, vArquivoMdb, vUnidade);
                 }
             } else if (nome.compare(kEstoque, Qt::CaseInsensitive) == 0) {
@@ -665,6 +801,16 @@ bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
         desfazer();
         return false;
     }
+}
+
+}  // namespace
+
+bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb) {
+    return importarEstoque(vUnidade, vArquivoMdb, true);
+}
+
+bool fImportarEstoquePorLinha(int vUnidade, const QString& vArquivoMdb) {
+    return importarEstoque(vUnidade, vArquivoMdb, false);
 }
 
 }  // namespace tarvo

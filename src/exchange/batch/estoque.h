@@ -29,6 +29,9 @@ bool fReceberEstoque(int vUnidade, const QString& vArquivo);
 // The import itself, one transaction, of an unzipped and checked snapshot of unit vUnidade (still
 // with the module password; this receiver's copy loses it).
 bool fImportarEstoque(int vUnidade, const QString& vArquivoMdb);
+// The same import with TABELA_ESTOQUE_UN merged by the in-memory comparison row by row, on either
+// engine: the reference the set-based merge must agree with.
+bool fImportarEstoquePorLinha(int vUnidade, const QString& vArquivoMdb);
 
 // Replaces, in vBanco, the rows of unit vUnidade of TABELA_ESTOQUE_UN / TABELA_ESTOQUE by those of
 // the package table: changed rows rewritten, missing ones deleted, new ones inserted; identical

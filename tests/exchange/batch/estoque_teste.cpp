@@ -3,13 +3,17 @@
 // while every unit's own rows and the rows of third units stay as they were; a failed import
 // leaves the old copy whole; a snapshot that is not its sender's own is refused.
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include "common/ajustes.h"
 #include "common/historico.h"
 #include "common/pastas.h"
 #include "db/deskdb.h"
+#include "db/servidor_pg.h"
 #include "exchange/batch/estoque.h"
+#include "fixtures/rede.h"
 #include "rede_tarvoon.h"
 #include "servers/servidor_pg.h"
 #include "store/config_online.h"
@@ -151,6 +155,79 @@ INSTANTIATE_TEST_SUITE_P(Motores, EstoqueRede, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return i.param ? std::string("Servidor") : std::string("Arquivo");
                          });
+
+// On a server the set-based merge of TABELA_ESTOQUE_UN decides every row as the in-memory
+// comparison does: store 02's snapshot imported into two equal server databases, one way each,
+// leaves them equal. Receivers' old copies: a changed quantity, one equal once rounded to three
+// decimals, an empty minimum against 0, a date within half a second, a count date the snapshot
+// no longer has, a product gone, one with no code, one new with empty quantities; and a copy that
+// holds one product twice in different case (left to the comparison).
+TEST(EstoqueServidorConjunto, ConjuntoIgualAoPorLinha) {
+    PastaTemporaria raiz;
+    Rede rede(raiz.caminho());
+    rede.configurar();
+    rede.executar(2,
+                  "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, "
+                  "UN_ENCOMENDADA, UN_MINIMO, UN_MAXIMO, DATA_VENDA, DATA_CONTAGEM) VALUES "
+                  "('000001', 2, 7, 0, 1.5, NULL, 10, 45356, NULL), "
+                  "('000002', 2, 3.2504, 1, 0, 1, 5, 45350.25, NULL), "
+                  "('000004', 2, 40, 0, 0, 0, NULL, 45356.5, NULL), "
+                  "('000005', 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                  "('AB7', 2, 2, 0, 0, 0, 0, 45000, NULL)");
+    entrarUnidade(rede.pasta(2));
+    QDir().mkpath(pastas().vPastaEnviados);
+    const QString mdb = pastas().vPastaEnviados + "02-ESTQ00000001.MDB";
+    ASSERT_TRUE(fEnviarESTOQUE(pastas().vPastaEnviados + "02-ESTQ00000001.ZIP", mdb));
+    pLiberarConfiguracoes();
+
+    const QString copiaAntiga =
+        "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, UN_ENCOMENDADA, "
+        "UN_MINIMO, UN_MAXIMO, DATA_VENDA, DATA_CONTAGEM) VALUES "
+        "('000001', 2, 99, 0, 1.5, NULL, 10, '2024-03-05 00:00:00', NULL), "
+        "('000002', 2, 3.2501, 1, 0, 1, 5, '2024-02-28 06:00:00.4', NULL), "
+        "('000003', 2, 5, 0, 0, NULL, NULL, NULL, NULL), "
+        "('000004', 2, 40, 0, 0, NULL, NULL, '2024-03-05 12:00:00', '2024-01-02 00:00:00'), "
+        "(NULL, 2, 1, 0, 0, NULL, NULL, NULL, NULL), "
+        "('000001', 1, 6, 0, 0, NULL, NULL, NULL, NULL), ('000001', 3, 11, 0, 0, NULL, NULL, NULL, NULL)";
+    const QString duasCaixas =
+        "; INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('ab7', 2, 1), ('AB7', "
+        "2, 9)";
+    const auto importar = [&](const QString& modo, const QString& antiga,
+                              bool (*importador)(int, const QString&)) {
+        QString erro;
+        const QString base = criarBaseErpServidor(QStringLiteral("estoque_") + modo, &erro);
+        EXPECT_FALSE(base.isEmpty()) << erro.toStdString();
+        ServidorPostgres& s = ServidorPostgres::compartilhado();
+        EXPECT_TRUE(s.executar(base, "DELETE FROM TABELA_ESTOQUE_UN; " + antiga)) << s.erro().toStdString();
+        const QString connect = s.connect(base);
+        static int vez = 0;
+        const QString nome = modo + QString::number(++vez);
+        const QString frente = raiz.arquivo(nome + ".mdb");
+        servidor::pCriarBaseVinculada(frente, connect);
+        // The import takes the package's password away: each way gets its own copy.
+        const QString pacote = raiz.arquivo(nome + "-02-ESTQ00000001.MDB");
+        EXPECT_TRUE(QFile::copy(mdb, pacote));
+        entrarUnidade(rede.pasta(1));
+        configOnline().vLocalBaseTarvo = frente;
+        EXPECT_TRUE(importador(2, pacote)) << historico().texto().toStdString();
+        pLiberarConfiguracoes();
+        const auto pg = servidor::ServidorPg::abrir(connect);
+        auto rs =
+            pg->consultar("SELECT * FROM TABELA_ESTOQUE_UN ORDER BY UNIDADE_NEGOCIO, CODIGO, UN_ESTOQUE", {},
+                          60, servidor::Rota::Desktop, QString());
+        return linhasTexto(*rs);
+    };
+    for (const QString& antiga : {copiaAntiga, copiaAntiga + duasCaixas}) {
+        SCOPED_TRACE(antiga.toStdString());
+        const QStringList porLinha = importar("linha", antiga, &fImportarEstoquePorLinha);
+        const QStringList emConjunto = importar("conjunto", antiga, &fImportarEstoque);
+        EXPECT_EQ(emConjunto.join('\n').toStdString(), porLinha.join('\n').toStdString());
+        // Not equal by doing nothing: the snapshot arrived.
+        EXPECT_EQ(emConjunto.filter("000003").size(), 0);
+        EXPECT_EQ(emConjunto.filter("000005").size(), 1);
+        EXPECT_EQ(emConjunto.size(), antiga == copiaAntiga ? 7 : 8) << emConjunto.join("\n").toStdString();
+    }
+}
 
 }  // namespace
 }  // namespace tarvo::teste
