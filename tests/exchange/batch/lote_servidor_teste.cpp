@@ -168,7 +168,9 @@ TEST_F(LoteServidor, RegrasDosProdutosNoServidor) {
 // one way each, leaves every table equal and reports the products that could not be overwritten
 // alike. Per code: a tenth new here, a tenth changed here later (kept), two refused by the server
 // (one in the first window, one in the middle of the second), the rest older here (overwritten);
-// the control rows missing, equal or different from what the sender says.
+// the control rows missing, equal or different from what the sender says. Then a control row the
+// server refuses (a deferred statement whose failure ends the import): both ways the import fails
+// with the same lines and leaves the server as it was.
 TEST(LoteServidorJanelas, ImportacaoEmJanelasIgualAPorRegistro) {
     PastaTemporaria raiz;
     Rede rede(raiz.caminho());
@@ -206,14 +208,15 @@ TEST(LoteServidorJanelas, ImportacaoEmJanelasIgualAPorRegistro) {
             "ALTER TABLE TABELA_PRO ADD CONSTRAINT recusa_teste "
             "CHECK (CODIGO NOT IN ('J0007', 'J0707') OR DESCRICAO LIKE '% ANTIGO');")
             .arg(kProdutos - 1);
-    const auto importar = [&](const QString& modo, const std::function<bool(const QString&)>& importador) {
+    const auto importar = [&](const QString& modo, const std::function<bool(const QString&)>& importador,
+                              const QString& recusa = QString()) {
         QStringList estado;
         QString erro;
         const QString base = baseServidor(&erro);
         EXPECT_FALSE(base.isEmpty()) << erro.toStdString();
         if (base.isEmpty()) return estado;
         ServidorPostgres& pg = ServidorPostgres::compartilhado();
-        EXPECT_TRUE(pg.executar(base, servidorAntes)) << pg.erro().toStdString();
+        EXPECT_TRUE(pg.executar(base, servidorAntes + recusa)) << pg.erro().toStdString();
         const QString connect = pg.connect(base);
         const QString frente = raiz.arquivo("frente-" + modo + ".mdb");
         servidor::pCriarBaseVinculada(frente, connect);
@@ -223,10 +226,10 @@ TEST(LoteServidorJanelas, ImportacaoEmJanelasIgualAPorRegistro) {
         entrarUnidade(rede.pasta(1));
         configOnline().vLocalBaseTarvo = frente;
         const int id = historico().observar([&](const QString& acrescimo, bool) {
-            const int i = acrescimo.indexOf(QStringLiteral("O produto"));
+            const int i = acrescimo.indexOf(QStringLiteral("PENDÊNCIA"));
             if (i >= 0) estado << acrescimo.mid(i).trimmed();
         });
-        EXPECT_TRUE(importador(copia));
+        estado << (importador(copia) ? QStringLiteral("importado") : QStringLiteral("recusado"));
         historico().deixarDeObservar(id);
         pLiberarConfiguracoes();
 
@@ -251,8 +254,20 @@ TEST(LoteServidorJanelas, ImportacaoEmJanelasIgualAPorRegistro) {
     for (const char* linha : {"(J0005,\"PRODUTO 5\",", "(J0001,\"PRODUTO 1 ANTIGO\",",
                               "(J0707,\"PRODUTO 707 ANTIGO\",", "(J0010,\"PRODUTO 10\","})
         EXPECT_EQ(porRegistro.filter(QLatin1String(linha)).size(), 1) << linha;
+    EXPECT_EQ(porRegistro.filter(QStringLiteral("importado")).size(), 1);
     // As text, so that a difference shows as the lines that differ.
     EXPECT_EQ(emJanelas.join('\n').toStdString(), porRegistro.join('\n').toStdString());
+
+    // J0600 has no control row here: the new one breaks the server's rule.
+    const QString recusa = QStringLiteral(
+        " ALTER TABLE TABELA_CONTROLE_PRO_UN ADD CONSTRAINT recusa_controle CHECK (CODIGO <> 'J0600');");
+    const QStringList falhaPorRegistro = importar(
+        "falha-registro", [](const QString& a) { return fReceberCADASTROSPorRegistro(a); }, recusa);
+    const QStringList falhaEmJanelas = importar(
+        "falha-janelas", [](const QString& a) { return fReceberCADASTROS(a); }, recusa);
+    EXPECT_EQ(falhaPorRegistro.filter(QStringLiteral("recusado")).size(), 1);
+    EXPECT_EQ(falhaPorRegistro.filter(QLatin1String("(J0005,\"PRODUTO 5 ANTIGO\",")).size(), 1);
+    EXPECT_EQ(falhaEmJanelas.join('\n').toStdString(), falhaPorRegistro.join('\n').toStdString());
 }
 
 }  // namespace
