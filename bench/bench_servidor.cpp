@@ -3,8 +3,10 @@
 // is overwritten: fReceberCADASTROS through the unit's front-end file, against a raw COPY ... FROM
 // STDIN of the same package rows into truncated copies of the same tables on the same server (both
 // tables in one transaction, reading the package and converting dates and bits included).
-// No goal: the counter "razao" (module time / raw time) and the peak memory "pico_MB" (getrusage
-// ru_maxrss of the whole program, the package build at the sending unit included) are reported.
+// Goal: "razao" (module time / raw time) at most 8. The same package imported record by record
+// (one round trip per statement, the reference the windowed import must match) is timed in the same
+// run: "razao_por_registro". The peak memory "pico_MB" (getrusage ru_maxrss of the whole program,
+// the package build at the sending unit included) is reported.
 //
 // The server is a throw-away cluster on loopback (the tests' helper). TARVO_BENCH_PRODUTOS sets
 // another number of products (100000, the size of the desktop benchmark, for the full figure; 5000 for
@@ -196,6 +198,14 @@ Ambiente& ambiente() {
     return a;
 }
 
+// This process's CPU seconds (user and system): on a loaded machine the wall time alone says little.
+double cpuProcesso() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+           static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+}
+
 void BM_ImportarLoteServidor(benchmark::State& state) {
     Ambiente* a = nullptr;
     try {
@@ -207,16 +217,35 @@ void BM_ImportarLoteServidor(benchmark::State& state) {
         return;
     }
     const QString recebido = a->u03 + "/Recebidos/02-LOTE00000001.MDB";
-    double totalMotor = 0, totalBruto = 0;
+    double totalMotor = 0, totalBruto = 0, totalPorRegistro = 0, cpuMotor = 0, cpuPorRegistro = 0;
     for (auto _ : state) {
+        {
+            a->restaurarErp();
+            entrar(a->u03);
+            QDir().mkpath(pastas().vPastaRecebidos);
+            QFile::remove(recebido);
+            QFile::copy(a->pacote, recebido);
+            const auto t0 = Relogio::now();
+            const double c0 = cpuProcesso();
+            const bool ok = fReceberCADASTROSPorRegistro(recebido);
+            totalPorRegistro += segundos(t0);
+            cpuPorRegistro += cpuProcesso() - c0;
+            pLiberarConfiguracoes();
+            if (!ok) {
+                state.SkipWithError("fReceberCADASTROSPorRegistro failed");
+                break;
+            }
+        }
         a->restaurarErp();
         entrar(a->u03);
         QDir().mkpath(pastas().vPastaRecebidos);
         QFile::remove(recebido);
         QFile::copy(a->pacote, recebido);
         auto t0 = Relogio::now();
+        const double c0 = cpuProcesso();
         const bool ok = fReceberCADASTROS(recebido);
         const double motor = segundos(t0);
+        cpuMotor += cpuProcesso() - c0;
         pLiberarConfiguracoes();
         if (!ok) {
             state.SkipWithError("fReceberCADASTROS failed");
@@ -255,6 +284,10 @@ void BM_ImportarLoteServidor(benchmark::State& state) {
     state.counters["motor_s"] = totalMotor / state.iterations();
     state.counters["bruto_s"] = totalBruto / state.iterations();
     state.counters["razao"] = totalMotor / totalBruto;
+    state.counters["razao_por_registro"] = totalPorRegistro / totalBruto;
+    state.counters["por_registro_s"] = totalPorRegistro / state.iterations();
+    state.counters["cpu_motor_s"] = cpuMotor / state.iterations();
+    state.counters["cpu_por_registro_s"] = cpuPorRegistro / state.iterations();
     state.counters["pico_MB"] = picoMemoriaMb();
 }
 BENCHMARK(BM_ImportarLoteServidor)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
@@ -265,8 +298,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     return tarvo::bench::rodarComMetas({
-        // No goal yet: the figure is followed from run to run.
-        {"lote_importar_servidor", std::nullopt,
+        {"lote_importar_servidor", 8.0,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarLoteServidor", "razao"); }},
+        {"lote_importar_servidor_por_registro", std::nullopt,
+         [](const tarvo::bench::Medidas& m) {
+             return m.contador("BM_ImportarLoteServidor", "razao_por_registro");
+         }},
     });
 }

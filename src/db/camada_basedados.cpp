@@ -148,8 +148,8 @@ void Camada_BaseDados::executarComando(const QString& vSQL, const deskdb::Parame
     if (ddl.match(vSQL).hasMatch()) colunasCopia_ = {};
     try {
         if (TipoBancoDados == kServidor) {
-            RegistrosAfetados =
-                executarNoServidor(vSQL, parametros, vRodarComoAccess, vDefinirIdioma, vTimeOut);
+            RegistrosAfetados = executarNoServidor(vSQL, parametros, vRodarComoAccess, vDefinirIdioma,
+                                                   vTimeOut, vRotina && !vRodarComoAccess);
         } else {
             const int n = BancoDados->Execute(vSQL, parametros ? *parametros : deskdb::Parametros{});
             recusarInsercaoVazia(vSQL, n);

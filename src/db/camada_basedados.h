@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +91,13 @@ class Camada_BaseDados {
                           bool vRotinaQueChamaTemTratamentoErro = false, bool vRodarComoAccess = false,
                           bool vDefinirIdioma = false, std::int16_t vTimeOut = 60);
     const QString& UltimoComando() const { return ultimoComando_; }
+    // Server database only (elsewhere nothing changes): while vAoFalhar is set, the pass-through
+    // action statements whose errors reach the caller are deferred to the connection's next window
+    // (ServidorPg::adiarPassagem) with RegistrosAfetados 0; a deferred statement's failure is handed
+    // to the vAoFalhar set when it was queued, which may raise it. An empty function ends the mode
+    // (what is queued still goes before the next statement); COMANDO_EnviarAdiados sends it now.
+    void COMANDO_Adiar(std::function<void(const DbError&)> vAoFalhar);
+    void COMANDO_EnviarAdiados();
     // Server database only: streams the rows of a query on a desktop file (its columns in the order
     // of vColunas) into the server table vTabela (vColunas). Date serials become timestamps, -1/0
     // become 1/0 in bit columns. Joins the workspace's transaction like every server statement.
@@ -188,11 +196,12 @@ class Camada_BaseDados {
                              bool vSQLServerNaoExcluirTemporario);
     void conectarServidor();
     int executarNoServidor(const QString& vSQL, const deskdb::Parametros* parametros, bool vRodarComoAccess,
-                           bool vDefinirIdioma, std::int16_t vTimeOut);
+                           bool vDefinirIdioma, std::int16_t vTimeOut, bool vAdiar = false);
     std::unique_ptr<deskdb::Recordset> consultarNoServidor(const QString& vSQL,
                                                            const deskdb::Parametros* parametros, bool vEdit,
                                                            std::int16_t vTimeOut);
 
+    std::function<void(const DbError&)> aoFalharAdiado_;
     std::optional<DbError> erroPendente_;
     QString ultimoComando_;
     // Server case: the source file of a working copy and the link recorded when it was made.

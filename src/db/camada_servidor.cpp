@@ -79,7 +79,8 @@ void Camada_BaseDados::conectarServidor() {
 }
 
 int Camada_BaseDados::executarNoServidor(const QString& vSQL, const deskdb::Parametros* parametros,
-                                         bool vRodarComoAccess, bool vDefinirIdioma, std::int16_t vTimeOut) {
+                                         bool vRodarComoAccess, bool vDefinirIdioma, std::int16_t vTimeOut,
+                                         bool vAdiar) {
     if (!servidor_)
         throw DbError(servidor::kErroConexaoPerdida, QStringLiteral("Sem conexão com o servidor."),
                       QStringLiteral("ODBC.QueryDef"));
@@ -100,7 +101,19 @@ int Camada_BaseDados::executarNoServidor(const QString& vSQL, const deskdb::Para
     if (vDefinirIdioma) texto = Con_Idioma() + kCrLf + texto;
     texto += kCrLf + " SELECT @@RowCount AS RegistroAfetados ";
     ultimoComando_ = texto;
+    if (vAdiar && aoFalharAdiado_) {
+        servidor_->adiarPassagem(texto, p, vTimeOut, aoFalharAdiado_);
+        return 0;
+    }
     return servidor_->executarPassagem(texto, p, vTimeOut);
+}
+
+void Camada_BaseDados::COMANDO_Adiar(std::function<void(const DbError&)> vAoFalhar) {
+    aoFalharAdiado_ = std::move(vAoFalhar);
+}
+
+void Camada_BaseDados::COMANDO_EnviarAdiados() {
+    if (TipoBancoDados == 1 && servidor_) servidor_->enviarAdiados();
 }
 
 std::unique_ptr<deskdb::Recordset> Camada_BaseDados::consultarNoServidor(const QString& vSQL,

@@ -517,6 +517,14 @@ void ServidorPg::sincronizarTransacao() {
 
 void ServidorPg::concluirTransacao(int nivel, bool confirmar) {
     if (nivel_ < nivel || !con_) return;
+    // Deferred statements belong to the innermost level begun here: written before it is
+    // confirmed, dropped with its rollback.
+    if (confirmar) {
+        enviarAdiados();
+    } else {
+        adiados_.clear();
+        textosAdiados_.clear();
+    }
     QByteArray sql;
     const QByteArray ponto = "tarvo_" + QByteArray::number(nivel);
     if (nivel == 1)
@@ -608,6 +616,8 @@ void ServidorPg::limparCaches() {
 
 ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parametros& parametros,
                                         int vTimeOut, Rota rota, bool guardar) {
+    // What was deferred reaches the server before anything that could read it.
+    if (!adiados_.empty()) enviarAdiados();
     erros_.clear();
     if (!conectado()) {
         Resultado r;
@@ -740,6 +750,149 @@ int ServidorPg::executarPassagem(const QString& texto, const deskdb::Parametros&
     const int n = executar(p.corpo, parametros, vTimeOut, Rota::Passagem);
     for (const auto& tabela : p.identidades) ajustarIdentidade(tabela);
     return n;
+}
+
+// ---------------------------------------------------------------- deferred writes
+
+namespace {
+// Statements per window: enough to hide the round trip, few enough that a failure near the end
+// of a window costs little to send again.
+constexpr size_t kJanelaAdiados = 1000;
+// Distinct statements per window stay far below the prepared statements kept, so none of them
+// is deallocated while queued.
+constexpr int kTextosPorJanela = 32;
+}  // namespace
+
+void ServidorPg::adiarPassagem(const QString& texto, const deskdb::Parametros& parametros, int vTimeOut,
+                               AoFalhar aoFalhar) {
+    const Passagem p = traduzirPassagem(texto);
+    int esperados = 0;
+    const QString numerado = numerarParametros(p.corpo, &esperados);
+    // Only statements of the current transaction level share a window: a savepoint begun after
+    // them would take them back with its rollback.
+    if (!adiados_.empty() && deskdb::workspace().nivel() != nivel_) enviarAdiados();
+    if (conectado()) sincronizarTransacao();
+    if (nivel_ == 0 || !conectado() || !p.identidades.isEmpty() || ehDdl(numerado) ||
+        ehSelectInto(numerado) || !ehPreparavel(numerado)) {
+        executarPassagem(texto, parametros, vTimeOut);
+        return;
+    }
+    if (esperados > parametros.size())
+        throw DbError(erro::PoucosParametros, descricaoErro(erro::PoucosParametros));
+    const QByteArray bytes = numerado.toUtf8();
+    if (!textosAdiados_.contains(bytes) && textosAdiados_.size() >= kTextosPorJanela) enviarAdiados();
+    erros_.clear();
+    Resultado falha;
+    if (!preparado(bytes, falha)) falhar(falha, Rota::Passagem, p.corpo);
+    adiados_.push_back({bytes, parametros, esperados, vTimeOut < 0 ? 0 : vTimeOut, std::move(aoFalhar)});
+    textosAdiados_.insert(bytes);
+    if (adiados_.size() >= kJanelaAdiados) enviarAdiados();
+}
+
+void ServidorPg::enviarAdiados() {
+    const auto descartar = [this] {
+        adiados_.clear();
+        textosAdiados_.clear();
+    };
+    bool repreparado = false;
+    while (!adiados_.empty()) {
+        Resultado falha;
+        const int k = conectado() ? enviarJanela(falha) : -2;
+        if (k == -1) {
+            descartar();
+            return;
+        }
+        // The window is taken back whole; what ran before the failed statement runs again.
+        if (conectado())
+            PQclear(PQexec(con_, "ROLLBACK TO SAVEPOINT tarvo_janela; RELEASE SAVEPOINT tarvo_janela"));
+        tempoLimite_ = -1;
+        if (k < 0) {
+            descartar();
+            falhar(falha, Rota::Passagem, QString());
+        }
+        // Prepared before a change of its tables by another connection: prepared again, once.
+        const char* estado = falha.r ? PQresultErrorField(falha.r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        if (estado && qstrcmp(estado, "0A000") == 0 && !repreparado && conectado()) {
+            repreparado = true;
+            esquecerPreparado(adiados_[k].texto);
+            Resultado outra;
+            if (preparado(adiados_[k].texto, outra)) continue;
+            falha = std::move(outra);
+        }
+        repreparado = false;
+        Adiado item = std::move(adiados_[k]);
+        adiados_.erase(adiados_.begin() + k);
+        std::optional<DbError> erro;
+        try {
+            falhar(falha, Rota::Passagem, QString::fromUtf8(item.texto));
+        } catch (const DbError& e) {
+            erro = e;
+        }
+        if (!conectado() || !item.aoFalhar) {
+            descartar();
+            throw *erro;
+        }
+        try {
+            item.aoFalhar(*erro);
+        } catch (const std::exception&) {  // the handler ends the work: nothing queued runs
+            descartar();
+            throw;
+        }
+    }
+    textosAdiados_.clear();
+}
+
+int ServidorPg::enviarJanela(Resultado& falha) {
+    if (PQenterPipelineMode(con_) != 1) return -2;
+    std::vector<int> itemDoComando;
+    const auto enviar = [&](const QByteArray& sql) {
+        PQsendQueryParams(con_, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        itemDoComando.push_back(-2);
+    };
+    int tempo = tempoLimite_;
+    enviar("SAVEPOINT tarvo_janela");
+    for (size_t i = 0; i < adiados_.size(); ++i) {
+        const Adiado& a = adiados_[i];
+        if (a.tempo != tempo) {
+            tempo = a.tempo;
+            enviar("SET statement_timeout = " + QByteArray::number(tempo * 1000));
+        }
+        const auto it = preparados_.find(a.texto);
+        const Preparado* p = it == preparados_.end() ? nullptr : &it->second;
+        const ValoresParametros v(a.parametros, a.quantidade, [p](int n) -> Oid {
+            return p && n < static_cast<int>(p->tipos.size()) ? p->tipos[n] : 0;
+        });
+        if (p)
+            PQsendQueryPrepared(con_, p->nome.constData(), a.quantidade, v.valores.data(), v.tamanhos.data(),
+                                v.formatos.data(), 0);
+        else
+            PQsendQueryParams(con_, a.texto.constData(), a.quantidade, nullptr, v.valores.data(),
+                              v.tamanhos.data(), v.formatos.data(), 0);
+        itemDoComando.push_back(static_cast<int>(i));
+    }
+    enviar("RELEASE SAVEPOINT tarvo_janela");
+    PQpipelineSync(con_);
+
+    int falhou = -1;
+    for (size_t c = 0; c < itemDoComando.size(); ++c) {
+        while (PGresult* res = PQgetResult(con_)) {
+            if (falhou == -1 && PQresultStatus(res) == PGRES_FATAL_ERROR) {
+                falhou = itemDoComando[c];
+                falha.r.reset(res);
+            } else {
+                PQclear(res);
+            }
+        }
+    }
+    while (PGresult* res = PQgetResult(con_)) {
+        const bool fim = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (fim) break;
+    }
+    PQexitPipelineMode(con_);
+    if (falhou == -1 && !conectado()) return -2;
+    if (falhou == -1) tempoLimite_ = tempo;
+    return falhou;
 }
 
 std::unique_ptr<deskdb::Recordset> ServidorPg::consultar(const QString& sql,

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -151,6 +152,20 @@ class ServidorPg {
     void limparCaches();
     int preparadosEmCache() const { return static_cast<int>(preparados_.size()); }
 
+    // Deferred writes (an importer's fast path). Inside a workspace transaction a pass-through
+    // action statement is queued instead of run; the queue goes to the server in pipeline mode, a
+    // window of statements per round trip inside one savepoint, before any other statement of this
+    // connection, at the workspace's commit, or when enviarAdiados() is called. A statement that
+    // fails takes the window back to its savepoint, its error goes to its own aoFalhar (which may
+    // raise it: the queue is then dropped), and the rest of the window is sent again, so every
+    // statement ends as it would have run alone, in the same order. Outside a transaction, or with
+    // identity inserts, the statement simply runs. A statement the server cannot prepare fails here.
+    using AoFalhar = std::function<void(const DbError&)>;
+    void adiarPassagem(const QString& texto, const deskdb::Parametros& parametros, int vTimeOut,
+                       AoFalhar aoFalhar);
+    void enviarAdiados();
+    int adiadosPendentes() const { return static_cast<int>(adiados_.size()); }
+
     // Transactions follow the desktop engine's default workspace: a statement inside a workspace
     // transaction begins one here first; the workspace's commit and rollback reach this connection.
     void sincronizarTransacao();
@@ -190,6 +205,18 @@ class ServidorPg {
     int copiarLinhas(const QString& tabela, const QStringList& colunas,
                      const std::vector<unsigned int>& tipos, const std::vector<bool>& bits,
                      LeitorLinhas& leitor, int vTimeOut);
+    struct Adiado {
+        QByteArray texto;  // numbered and prepared
+        deskdb::Parametros parametros;
+        int quantidade = 0;
+        int tempo = 0;
+        AoFalhar aoFalhar;
+    };
+    // The queue as one window in pipeline mode: the index of the statement that failed (its result in
+    // `falha`), -1 when none did, -2 when the window itself could not run.
+    int enviarJanela(Resultado& falha);
+    std::vector<Adiado> adiados_;
+    QSet<QByteArray> textosAdiados_;
     QString trazerTabelaPacote(const ReferenciaPacote& ref, int vTimeOut);
     int despejarNoPacote(const QString& consulta, const CopiaParaPacote& copia,
                          const deskdb::Parametros& parametros, int vTimeOut);

@@ -327,6 +327,152 @@ void montarListas(Contexto& c, const QString& vPasta) {
 // A copier failure already wrote its lines; it ends the import like an error.
 struct CopiaFalhou {};
 
+// A deferred statement whose failure ends the import; it may surface at any later statement, so
+// it must not be taken for the failure of the statement that sent it.
+struct FalhaAdiada : std::exception {
+    explicit FalhaAdiada(DbError e) : erro(std::move(e)) {}
+    DbError erro;
+};
+
+// The line of a received product that could not be overwritten; the package goes on.
+void avisarProdutoNaoAtualizado(const QString& codigo, const DbError& e) {
+    pGravarHistorico(1, 0, 0, true,
+                     QStringLiteral("### PENDÊNCIA DO SISTEMA. O produto %1 não foi atualizado: Erro %2 - "
+                                    "%3. ###")
+                         .arg(codigo)
+                         .arg(e.numero)
+                         .arg(e.descricao));
+}
+
+// What the product control update needs of one code's control rows: whether there are any, the
+// table's unit columns (for a new row) and the sending unit's value in each row.
+struct LinhasControle {
+    bool achadas = false;
+    bool comColuna = false;  // the table has the sending unit's column
+    std::vector<bool> valores;
+};
+
+QStringList colunasUnidades(deskdb::Recordset& rs) {
+    QStringList r;
+    for (int i = 0; i < rs.FieldCount(); ++i) {
+        const QString nome = rs.Fields(i).Name();
+        if (nome.startsWith(QLatin1String("UN"), Qt::CaseInsensitive)) r << nome;
+    }
+    return r;
+}
+
+// pAtualizarControleProduto once the rows are known; returns the rows as they are afterwards.
+LinhasControle gravarControleProduto(Camada_BaseDados& vBanco, const QString& vCodigo, int vUnidade,
+                                     bool vEnviaProdutos, bool vSituacao, const QStringList& vColunas,
+                                     LinhasControle l) {
+    const QString colunaUnidade = QStringLiteral("UN%1").arg(vUnidade);
+    if (!l.achadas) {
+        QStringList citadas{QStringLiteral("[CODIGO]")};
+        deskdb::Parametros valores{vCodigo};
+        for (const QString& nome : vColunas) {
+            citadas << "[" + nome + "]";
+            valores << (nome.compare(colunaUnidade, Qt::CaseInsensitive) == 0 ? vSituacao : false);
+        }
+        vBanco.COMANDO_Executar("INSERT INTO TABELA_CONTROLE_PRO_UN (" + citadas.join(", ") + ") VALUES (" +
+                                    QString("?, ").repeated(citadas.size()).chopped(2) + ")",
+                                valores, true, false, true, 270);
+        l.achadas = true;
+        l.valores = {l.comColuna && vSituacao};
+        return l;
+    }
+    if (!l.comColuna) return l;
+    // Rows that already hold the sender's state are not written again (one statement less per
+    // product on a server, the same result).
+    bool iguais = true;
+    for (bool v : l.valores) iguais = iguais && v == vSituacao;
+    if (!iguais) {
+        vBanco.COMANDO_Executar(
+            "UPDATE TABELA_CONTROLE_PRO_UN SET " + colunaUnidade + " = ? WHERE Codigo = ?",
+            {vSituacao, vCodigo}, true, false, true, 270);
+        l.valores.assign(l.valores.size(), vSituacao);
+    }
+    // Re-dated, this unit passes the product on in its own next batch.
+    if (vEnviaProdutos && vSituacao)
+        vBanco.COMANDO_Executar(QStringLiteral("UPDATE Tabela_Pro SET Data_Atualizado = ? WHERE Codigo = ?"),
+                                {Date(), vCodigo}, true, false, true, 270);
+    return l;
+}
+
+// The products of a server import, read ahead a window of package records at a time: which codes
+// the ERP has and their control rows, in two queries per window instead of two per record. What
+// the import itself writes is kept here too, so a later record of the same code sees it.
+class JanelaProdutos {
+  public:
+    static constexpr int kTamanho = 500;
+
+    JanelaProdutos(Camada_BaseDados& erp, deskdb::Database& pacote, const QString& tabelaPacote,
+                   bool controle, int unidade)
+        : erp_(erp), controle_(controle), coluna_(QStringLiteral("UN%1").arg(unidade)) {
+        adiante_ =
+            pacote.OpenRecordset(QStringLiteral("SELECT [CODIGO] FROM [%1] ORDER BY rowid").arg(tabelaPacote),
+                                 deskdb::TipoRecordset::ForwardOnly);
+        QStringList marcas;
+        for (int i = 0; i < kTamanho; ++i) marcas << QStringLiteral("?");
+        const QString lista = " IN (" + marcas.join(QStringLiteral(", ")) + ")";
+        consultaProdutos_ = "SELECT CODIGO FROM TABELA_PRO WHERE CODIGO" + lista;
+        consultaControle_ = "SELECT * FROM TABELA_CONTROLE_PRO_UN WHERE Codigo" + lista;
+    }
+
+    bool existe(const QString& codigo) {
+        if (!existe_.contains(codigo)) ler(codigo);
+        return existe_.value(codigo);
+    }
+    void inserido(const QString& codigo) { existe_[codigo] = true; }
+
+    void atualizarControle(const QString& codigo, int remetente, bool envia, bool situacao) {
+        if (!existe_.contains(codigo)) ler(codigo);
+        LinhasControle& l = controles_[codigo];
+        l = gravarControleProduto(erp_, codigo, remetente, envia, situacao, colunas_, l);
+    }
+
+  private:
+    // The window that starts at `codigo`: it and the next package codes not yet known.
+    void ler(const QString& codigo) {
+        QStringList codigos{codigo};
+        QSet<QString> vistos{codigo};
+        while (codigos.size() < kTamanho && adiante_ && !adiante_->Eof()) {
+            const QString c = adiante_->Fields(0).Value().toString();
+            adiante_->MoveNext();
+            if (c.isEmpty() || existe_.contains(c) || vistos.contains(c)) continue;
+            vistos.insert(c);
+            codigos << c;
+        }
+        deskdb::Parametros valores;
+        for (const QString& c : codigos) {
+            valores << c;
+            existe_.insert(c, false);
+        }
+        while (valores.size() < kTamanho) valores << QVariant();
+        auto rs = erp_.CONSULTA_Carregar(consultaProdutos_, valores, false, true, 270);
+        for (; !rs->Eof(); rs->MoveNext()) existe_[rs->Fields(0).Value().toString()] = true;
+        if (!controle_) return;
+        auto ctl = erp_.CONSULTA_Carregar(consultaControle_, valores, false, true, 270);
+        if (colunas_.isEmpty()) colunas_ = colunasUnidades(*ctl);
+        const int iCodigo = ctl->indiceCampo(QStringLiteral("CODIGO"));
+        const int iUnidade = ctl->indiceCampo(coluna_);
+        for (const QString& c : codigos) controles_.insert(c, {false, iUnidade >= 0, {}});
+        for (; !ctl->Eof(); ctl->MoveNext()) {
+            LinhasControle& l = controles_[ctl->Fields(iCodigo).Value().toString()];
+            l.achadas = true;
+            if (iUnidade >= 0) l.valores.push_back(verdadeiro(ctl->Fields(iUnidade).Value()));
+        }
+    }
+
+    Camada_BaseDados& erp_;
+    const bool controle_;
+    const QString coluna_;
+    std::unique_ptr<deskdb::Recordset> adiante_;
+    QString consultaProdutos_, consultaControle_;
+    QHash<QString, bool> existe_;
+    QHash<QString, LinhasControle> controles_;
+    QStringList colunas_;
+};
+
 void pumpEventos(long n) {
     if (n % 64 == 0) QCoreApplication::processEvents();
 }
@@ -341,8 +487,10 @@ QVariant val(deskdb::Recordset& rs, int i) {
 
 class Importador {
   public:
-    Importador(Contexto& c, deskdb::Database& pacote, Camada_BaseDados& erp)
-        : c_(c), pacote_(pacote), erp_(erp), servidor_(erp.TipoBancoDados == 1) {}
+    // emJanelas: on a server, products are read ahead by window and their writes deferred (the same
+    // decisions and results as record by record, without a round trip per statement).
+    Importador(Contexto& c, deskdb::Database& pacote, Camada_BaseDados& erp, bool emJanelas)
+        : c_(c), pacote_(pacote), erp_(erp), servidor_(erp.TipoBancoDados == 1), emJanelas_(emJanelas) {}
 
     void carregarControle() {
         cp_ = pacote_.ExisteTabela(QStringLiteral("TABELA_CONTROLE_PRO_UN"));
@@ -496,7 +644,7 @@ class Importador {
     // pAtualizarRegistroServidor: the received record over the ERP rows the condition selects; an
     // empty Data_ZEP or Data_WEB of the received record becomes today.
     void atualizarServidor(deskdb::Recordset& p, const QString& onde, const deskdb::Parametros& valores,
-                           QString excluir, const QString& codigo) {
+                           QString excluir, const QString& codigo, bool adiar = false) {
         const bool zep = pos(p, "DATA_ZEP") >= 0;
         const bool web = pos(p, "DATA_WEB") >= 0;
         if (zep) excluir = semItem(excluir, QStringLiteral("DATA_ZEP"));
@@ -508,17 +656,16 @@ class Importador {
                 definirPar(QStringLiteral("DATA_ZEP"), hoje, 3);
             if (web && vazioNoPacote(p, "DATA_WEB") && existeNoErp(QStringLiteral("DATA_WEB")))
                 definirPar(QStringLiteral("DATA_WEB"), hoje, 3);
+            // Deferred, its failure is told when its window comes back, in the same words.
+            if (adiar)
+                erp_.COMANDO_Adiar([codigo](const DbError& e) { avisarProdutoNaoAtualizado(codigo, e); });
             erp_.EDITAR_Executar_UPDATE(tabela_, onde, valores, true, false, 15);
+            if (adiar) erp_.COMANDO_Adiar({});
         } catch (const DbError& e) {
             // A product that cannot be overwritten does not stop the package; the operator is told.
+            if (adiar) erp_.COMANDO_Adiar({});
             erp_.EDITAR_Limpar();
-            pGravarHistorico(
-                1, 0, 0, true,
-                QStringLiteral("### PENDÊNCIA DO SISTEMA. O produto %1 não foi atualizado: Erro %2 - "
-                               "%3. ###")
-                    .arg(codigo)
-                    .arg(e.numero)
-                    .arg(e.descricao));
+            avisarProdutoNaoAtualizado(codigo, e);
         }
     }
 
@@ -570,6 +717,7 @@ class Importador {
         const bool sobrescreve = !c_.rantel || c_.remetente == c_.unidadeMatriz;
         LeitorPacote l(pacote_, tabelaPacote);
         int iCodigo = -2, iZep = -1, iData = -1, iSituacao = -1;
+        std::optional<JanelaProdutos> janela;
         long n = 0;
         while (l.proximo()) {
             deskdb::Recordset& p = l.atual();
@@ -578,6 +726,8 @@ class Importador {
                 iZep = pos(p, "DATA_ZEP");
                 iData = pos(p, "DATA_ATUALIZADO");
                 iSituacao = pos(p, "SITUACAO");
+                if (emJanelas_ && iCodigo >= 0)
+                    janela.emplace(erp_, pacote_, tabelaPacote, ce_, c_.remetente);
             }
             const QString codigo = val(p, iCodigo).toString();
             if (codigo.isEmpty() || !liberado(codigo)) continue;
@@ -585,10 +735,18 @@ class Importador {
             const QString x = numero(val(p, iZep)) == kMarcadorSemPreco
                                   ? QStringLiteral(",PRECO_VENDA,DATA_PRECO,")
                                   : QString();
-            auto e = erp_.CONSULTA_Carregar(QStringLiteral("SELECT CODIGO FROM TABELA_PRO WHERE CODIGO = ?"),
-                                            {codigo}, false, true, 270);
-            if (e->Eof()) {
+            bool existe = false;
+            if (janela) {
+                existe = janela->existe(codigo);
+            } else {
+                existe =
+                    !erp_.CONSULTA_Carregar(QStringLiteral("SELECT CODIGO FROM TABELA_PRO WHERE CODIGO = ?"),
+                                            {codigo}, false, true, 270)
+                         ->Eof();
+            }
+            if (!existe) {
                 inserirServidor(p, x + listaCompleta(pi), c_.zeros, false);
+                if (janela) janela->inserido(codigo);
                 pAtualizarEstoqueUnidade(erp_, codigo, c_.unidadeAtual, 0, 1, 0, 0);
                 if (statusImpostos) pMarcarStatusImpostos(erp_, codigo);
             } else if (sobrescreve) {
@@ -598,13 +756,28 @@ class Importador {
                     vazio(dataR) ? QVariant() : QVariant(dataDeSerial(std::trunc(numero(dataR))));
                 atualizarServidor(
                     p, QStringLiteral("CODIGO = ? AND (DATA_ATUALIZADO IS NULL OR DATA_ATUALIZADO < ?)"),
-                    {codigo, diaR}, listaCompleta(pu) + QStringLiteral("CODIGO,") + x, codigo);
+                    {codigo, diaR}, listaCompleta(pu) + QStringLiteral("CODIGO,") + x, codigo,
+                    janela.has_value());
             }
-            if (ce_)
+            if (ce_ && janela) {
+                // A control row that cannot be written ends the import, whenever its window comes back.
+                erp_.COMANDO_Adiar([](const DbError& e) { throw FalhaAdiada(e); });
+                try {
+                    janela->atualizarControle(codigo, c_.remetente, c_.enviaProdutos,
+                                              verdadeiro(val(p, iSituacao)));
+                } catch (const DbError&) {
+                    erp_.COMANDO_Adiar({});
+                    throw;
+                }
+                erp_.COMANDO_Adiar({});
+            } else if (ce_) {
                 pAtualizarControleProduto(erp_, codigo, c_.remetente, c_.enviaProdutos,
                                           verdadeiro(val(p, iSituacao)));
+            }
             pumpEventos(++n);
         }
+        // The last window comes back while the products are still the table at hand.
+        if (janela) erp_.COMANDO_EnviarAdiados();
     }
 
     // ---- path P: prices on a server, replaced per price table ----
@@ -842,6 +1015,7 @@ class Importador {
     deskdb::Database& pacote_;
     Camada_BaseDados& erp_;
     const bool servidor_;
+    const bool emJanelas_;
     QString tabela_;
     bool cp_ = false;
     bool ce_ = false;
@@ -869,38 +1043,11 @@ void pAtualizarControleProduto(Camada_BaseDados& vBanco, const QString& vCodigo,
                                bool vEnviaProdutos, bool vSituacao) {
     auto rs = vBanco.CONSULTA_Carregar(
         QStringLiteral("SELECT * FROM TABELA_CONTROLE_PRO_UN WHERE Codigo = ?"), {vCodigo}, false, true, 270);
-    const QString colunaUnidade = QStringLiteral("UN%1").arg(vUnidade);
-    if (rs->Eof()) {
-        QStringList colunas{QStringLiteral("CODIGO")};
-        deskdb::Parametros valores{vCodigo};
-        for (int i = 0; i < rs->FieldCount(); ++i) {
-            const QString nome = rs->Fields(i).Name();
-            if (!nome.startsWith(QLatin1String("UN"), Qt::CaseInsensitive)) continue;
-            colunas << nome;
-            valores << (nome.compare(colunaUnidade, Qt::CaseInsensitive) == 0 ? vSituacao : false);
-        }
-        QStringList citadas;
-        for (const QString& c : colunas) citadas << "[" + c + "]";
-        vBanco.COMANDO_Executar("INSERT INTO TABELA_CONTROLE_PRO_UN (" + citadas.join(", ") + ") VALUES (" +
-                                    QString("?, ").repeated(colunas.size()).chopped(2) + ")",
-                                valores, true, false, true, 270);
-        return;
-    }
-    const int iUnidade = rs->indiceCampo(colunaUnidade);
-    if (iUnidade < 0) return;
-    // Rows that already hold the sender's state are not written again (one statement less per
-    // product on a server, the same result).
-    bool iguais = true;
-    for (; iguais && !rs->Eof(); rs->MoveNext())
-        iguais = verdadeiro(rs->Fields(iUnidade).Value()) == vSituacao;
-    if (!iguais)
-        vBanco.COMANDO_Executar(
-            "UPDATE TABELA_CONTROLE_PRO_UN SET " + colunaUnidade + " = ? WHERE Codigo = ?",
-            {vSituacao, vCodigo}, true, false, true, 270);
-    // Re-dated, this unit passes the product on in its own next batch.
-    if (vEnviaProdutos && vSituacao)
-        vBanco.COMANDO_Executar(QStringLiteral("UPDATE Tabela_Pro SET Data_Atualizado = ? WHERE Codigo = ?"),
-                                {Date(), vCodigo}, true, false, true, 270);
+    const int iUnidade = rs->indiceCampo(QStringLiteral("UN%1").arg(vUnidade));
+    LinhasControle l{!rs->Eof(), iUnidade >= 0, {}};
+    for (; iUnidade >= 0 && !rs->Eof(); rs->MoveNext())
+        l.valores.push_back(verdadeiro(rs->Fields(iUnidade).Value()));
+    gravarControleProduto(vBanco, vCodigo, vUnidade, vEnviaProdutos, vSituacao, colunasUnidades(*rs), l);
 }
 
 void pMarcarStatusImpostos(Camada_BaseDados& vBanco, const QString& vCodigo) {
@@ -939,8 +1086,10 @@ QString fComandoInsercaoEmMassa(const QStringList& vColunasPacote, const QString
            lista + " FROM " + vTabela + " " + vWhere;
 }
 
-bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const std::function<void()>& vForm,
-                       bool vCarregamentoInicial) {
+namespace {
+
+bool receberCadastros(const QString& vArquivo, bool vMostrarProgresso, const std::function<void()>& vForm,
+                      bool vCarregamentoInicial, bool vEmJanelas) {
     if (!fBaseTarvoPresente()) return false;
     Contexto c;
     c.arquivo = vArquivo;
@@ -982,7 +1131,7 @@ bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const st
     try {
         pacote = deskdb::Database::OpenDatabase(vArquivo, false, false, ";pwd=" + ajustes().senhaModulo);
         erp = fAbrirBaseTarvo();
-        Importador imp(c, *pacote, *erp);
+        Importador imp(c, *pacote, *erp, vEmJanelas);
         imp.carregarControle();
         for (const QString& nome : pacote->TableNames()) {
             if (!nome.toUpper().contains(QLatin1String("TABELA_"))) continue;
@@ -1002,11 +1151,27 @@ bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const st
     } catch (const CopiaFalhou&) {
         desfazer();
         return false;
+    } catch (const FalhaAdiada& f) {
+        if (erp) erp->COMANDO_Adiar({});
+        if (f.erro.numero > 0) pGravarPendenciaCadastros(f.erro, tabela);
+        desfazer();
+        return false;
     } catch (const DbError& e) {
         if (e.numero > 0) pGravarPendenciaCadastros(e, tabela);
         desfazer();
         return false;
     }
+}
+
+}  // namespace
+
+bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso, const std::function<void()>& vForm,
+                       bool vCarregamentoInicial) {
+    return receberCadastros(vArquivo, vMostrarProgresso, vForm, vCarregamentoInicial, true);
+}
+
+bool fReceberCADASTROSPorRegistro(const QString& vArquivo, bool vCarregamentoInicial) {
+    return receberCadastros(vArquivo, false, {}, vCarregamentoInicial, false);
 }
 
 }  // namespace tarvo

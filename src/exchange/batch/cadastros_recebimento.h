@@ -22,6 +22,10 @@ class Camada_BaseDados;
 bool fReceberCADASTROS(const QString& vArquivo, bool vMostrarProgresso = false,
                        const std::function<void()>& vForm = {}, bool vCarregamentoInicial = false);
 
+// The same import with the products of a server database decided and written one statement at a
+// time (the reference the windowed import must match; also the path on a desktop file).
+bool fReceberCADASTROSPorRegistro(const QString& vArquivo, bool vCarregamentoInicial = false);
+
 // Codes of the products the last import inserted, each between apostrophes, comma-separated;
 // emptied by the batch flow before each import, read by the product-location hand-off.
 QString& vProdutosNovos();

@@ -2,12 +2,19 @@
 // store sends is merged into the server's tables (products, customers, price tables and prices),
 // and what the matrix changes on the server travels to the stores; marks are cleared on both
 // kinds of database.
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include "common/datas.h"
+#include "common/historico.h"
+#include "db/servidor_pg.h"
+#include "exchange/batch/cadastros_recebimento.h"
 #include "rede_tarvoon.h"
 #include "servers/servidor_ftp.h"
 #include "servers/servidor_pg.h"
+#include "store/config_online.h"
 #include "support/pasta_temporaria.h"
 
 namespace tarvo::teste {
@@ -209,6 +216,113 @@ TEST(LoteServidorFTP, PacotesDeUmaLojaEntramEmSequenciaNumaPastaGrande) {
     EXPECT_EQ(rede.valor(1, kPro.arg("DESCRICAO"), {"000001"}).toString(), "SEGUNDA") << saidas.toStdString();
     EXPECT_DOUBLE_EQ(rede.valor(1, "SELECT VALOR FROM TABELA_NOTA1 WHERE LINK = ?", {link}).toDouble(), 20);
     EXPECT_EQ(rede.valor(1, "SELECT COUNT(*) FROM TABELA_NOTA2 WHERE LINK = ?", {link}).toInt(), 1);
+}
+
+// The products of a package decided a window at a time on the server end as they do record by
+// record: the same package (three windows of products) imported into two equal server databases,
+// one way each, leaves every table equal and reports the products that could not be overwritten
+// alike. Per code: a tenth new here, a tenth changed here later (kept), two refused by the server
+// (one in the first window, one in the middle of the second), the rest older here (overwritten);
+// the control rows missing, equal or different from what the sender says. Then a control row the
+// server refuses (a deferred statement whose failure ends the import): both ways the import fails
+// with the same lines and leaves the server as it was.
+TEST(LoteServidorJanelas, ImportacaoEmJanelasIgualAPorRegistro) {
+    PastaTemporaria raiz;
+    Rede rede(raiz.caminho());
+    rede.configurar();
+    rede.codigos(1, {"01020100=1"});
+    constexpr int kProdutos = 1200;
+    {
+        auto loja = deskdb::Database::OpenDatabase(rede.erp(2));
+        for (int i = 0; i < kProdutos; ++i) {
+            const QString codigo = QStringLiteral("J%1").arg(i, 4, 10, QLatin1Char('0'));
+            loja->Execute(
+                "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, SITUACAO, PRECO_VENDA, DATA_ATUALIZADO) "
+                "VALUES (?, ?, 'UN', ?, ?, ?)",
+                {codigo, QStringLiteral("PRODUTO %1").arg(i), i % 2 ? -1 : 0, 10 + i, Now()});
+            loja->Execute("INSERT INTO TABELA_CONTROLE_PRO_UN (CODIGO, UN1, UN2, UN3) VALUES (?, -1, -1, -1)",
+                          {codigo});
+        }
+        loja->Close();
+    }
+    const Execucao e = rede.ciclo(2);
+    ASSERT_TRUE(e.codigo == 0 || e.codigo == 1) << e.saida.toStdString();
+    const QStringList guardados = QDir(rede.pasta(2) + "/Enviados").entryList({"02-LOTE*.MDB"}, QDir::Files);
+    ASSERT_EQ(guardados.size(), 1) << e.saida.toStdString();
+    const QString pacote = rede.pasta(2) + "/Enviados/" + guardados.front();
+
+    const QString servidorAntes =
+        QStringLiteral(
+            "INSERT INTO TABELA_PRO (CODIGO, DESCRICAO, UNIDADE, SITUACAO, PRECO_VENDA, DATA_ATUALIZADO) "
+            "SELECT 'J' || lpad(i::text, 4, '0'), 'PRODUTO ' || i || ' ANTIGO', 'UN', 0, 1, "
+            "CASE WHEN i % 10 = 1 THEN timestamp '2100-01-01' ELSE timestamp '2024-03-05' END "
+            "FROM generate_series(0, %1) AS i WHERE i % 10 <> 0; "
+            "INSERT INTO TABELA_CONTROLE_PRO_UN (CODIGO, UN1, UN2, UN3) "
+            "SELECT 'J' || lpad(i::text, 4, '0'), 0, i % 2, 0 FROM generate_series(0, %1) AS i WHERE i % 3 "
+            "<> 0; "
+            "ALTER TABLE TABELA_PRO ADD CONSTRAINT recusa_teste "
+            "CHECK (CODIGO NOT IN ('J0007', 'J0707') OR DESCRICAO LIKE '% ANTIGO');")
+            .arg(kProdutos - 1);
+    const auto importar = [&](const QString& modo, const std::function<bool(const QString&)>& importador,
+                              const QString& recusa = QString()) {
+        QStringList estado;
+        QString erro;
+        const QString base = baseServidor(&erro);
+        EXPECT_FALSE(base.isEmpty()) << erro.toStdString();
+        if (base.isEmpty()) return estado;
+        ServidorPostgres& pg = ServidorPostgres::compartilhado();
+        EXPECT_TRUE(pg.executar(base, servidorAntes + recusa)) << pg.erro().toStdString();
+        const QString connect = pg.connect(base);
+        const QString frente = raiz.arquivo("frente-" + modo + ".mdb");
+        servidor::pCriarBaseVinculada(frente, connect);
+        const QString copia = raiz.arquivo(modo + "-" + guardados.front());
+        QFile::copy(pacote, copia);
+
+        entrarUnidade(rede.pasta(1));
+        configOnline().vLocalBaseTarvo = frente;
+        const int id = historico().observar([&](const QString& acrescimo, bool) {
+            const int i = acrescimo.indexOf(QStringLiteral("PENDÊNCIA"));
+            if (i >= 0) estado << acrescimo.mid(i).trimmed();
+        });
+        estado << (importador(copia) ? QStringLiteral("importado") : QStringLiteral("recusado"));
+        historico().deixarDeObservar(id);
+        pLiberarConfiguracoes();
+
+        const auto servidor = servidor::ServidorPg::abrir(connect);
+        const auto consultar = [&](const QString& sql) {
+            auto rs = servidor->consultar(sql, {}, 60, servidor::Rota::Passagem, sql);
+            return linhasTexto(*rs);
+        };
+        for (const QString& tabela :
+             consultar(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                      "'public' ORDER BY 1")))
+            estado << tabela << consultar("SELECT x::text FROM " + tabela + " x ORDER BY 1");
+        return estado;
+    };
+    const QStringList porRegistro =
+        importar("registro", [](const QString& a) { return fReceberCADASTROSPorRegistro(a); });
+    const QStringList emJanelas = importar("janelas", [](const QString& a) { return fReceberCADASTROS(a); });
+    ASSERT_FALSE(porRegistro.isEmpty());
+    // The reference itself did what the cases ask: refused, overwritten, kept, inserted.
+    EXPECT_EQ(porRegistro.filter(QStringLiteral("não foi atualizado")).size(), 2)
+        << porRegistro.join('\n').left(2000).toStdString();
+    for (const char* linha : {"(J0005,\"PRODUTO 5\",", "(J0001,\"PRODUTO 1 ANTIGO\",",
+                              "(J0707,\"PRODUTO 707 ANTIGO\",", "(J0010,\"PRODUTO 10\","})
+        EXPECT_EQ(porRegistro.filter(QLatin1String(linha)).size(), 1) << linha;
+    EXPECT_EQ(porRegistro.filter(QStringLiteral("importado")).size(), 1);
+    // As text, so that a difference shows as the lines that differ.
+    EXPECT_EQ(emJanelas.join('\n').toStdString(), porRegistro.join('\n').toStdString());
+
+    // J0600 has no control row here: the new one breaks the server's rule.
+    const QString recusa = QStringLiteral(
+        " ALTER TABLE TABELA_CONTROLE_PRO_UN ADD CONSTRAINT recusa_controle CHECK (CODIGO <> 'J0600');");
+    const QStringList falhaPorRegistro = importar(
+        "falha-registro", [](const QString& a) { return fReceberCADASTROSPorRegistro(a); }, recusa);
+    const QStringList falhaEmJanelas = importar(
+        "falha-janelas", [](const QString& a) { return fReceberCADASTROS(a); }, recusa);
+    EXPECT_EQ(falhaPorRegistro.filter(QStringLiteral("recusado")).size(), 1);
+    EXPECT_EQ(falhaPorRegistro.filter(QLatin1String("(J0005,\"PRODUTO 5 ANTIGO\",")).size(), 1);
+    EXPECT_EQ(falhaEmJanelas.join('\n').toStdString(), falhaPorRegistro.join('\n').toStdString());
 }
 
 }  // namespace
