@@ -243,7 +243,6 @@ bool ModuloFTP::executar(Requisicao& r) {
         r.codigo = CURLE_FAILED_INIT;
         return false;
     }
-    vivaConferida_.reset();
     CURL* h = sessao_->h;
     // reset keeps the live connection, only the options go
     curl_easy_reset(h);
@@ -461,7 +460,6 @@ bool ModuloFTP::fAbrirSessaoFTP(const QString& host, const QString& usuario, con
 void ModuloFTP::pDesconectarFTP() {
     if (fModoOffLine() || ocupado_) return;
     if (conexaoAberta_) pProcessarEventos();
-    vivaConferida_.reset();
     sessao_.reset();
     conexaoAberta_ = false;
 }
@@ -528,15 +526,10 @@ bool ModuloFTP::fMudarPastaFTP(const QString& vPasta) {
 
 void ModuloFTP::pReconectarFTP() {
     if (fModoOffLine() || ocupado_) return;
-    // Checked a moment ago with nothing sent since: the connection is as alive as it was.
-    const auto agora = std::chrono::steady_clock::now();
-    if (vivaConferida_ && conexaoAberta_ && agora - *vivaConferida_ < std::chrono::seconds(1)) return;
     const QString atual = fPastaAtualFTP();
     if (atual.trimmed().isEmpty() && !atual.contains(QChar(0))) {
         pGravarHistorico(1, 1, 0, true, QStringLiteral("RECONEXÃO"));
         vEstConexao = conectar(vEstConexao, pastaUnidade_);
-    } else if (!atual.contains(QChar(0))) {
-        vivaConferida_ = agora;
     }
 }
 

@@ -9,11 +9,9 @@
 
 #include <QString>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "transport/listagem_ftp.h"
@@ -133,10 +131,6 @@ class ModuloFTP {
     QString pastaRemota_;
     bool semMLSD_ = false;  // the server refused MLSD once: LIST from then on
     bool ocupado_ = false;  // a libcurl call is running (events are pumped from inside it)
-    // When the connection last answered the liveness check, if nothing was sent to it since: the
-    // engine checks before an operation and the operation checks again first thing, and the
-    // second answer could tell nothing new.
-    std::optional<std::chrono::steady_clock::time_point> vivaConferida_;
 };
 
 // The process-wide module (one connection per process) and a fresh start for it.

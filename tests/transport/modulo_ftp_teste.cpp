@@ -4,10 +4,8 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <ostream>
 
@@ -194,39 +192,18 @@ TEST_F(ModuloFTPTeste, ReconectaDepoisQueOServidorReinicia) {
     EXPECT_EQ(m.vEstConexao, 1);
 }
 
-// The engine checks the connection before an operation and the operation checks again at once:
-// the second check asks the server nothing. A second gone by, or a command sent, and it asks again
-// (here it finds the dead connection of a server that went away).
-TEST_F(ModuloFTPTeste, ConferenciaLogoAposOutraNaoPerguntaDeNovo) {
+// Every operation asks the server again, even right after another check: a server that went away
+// in between is met by the reconnection, not by the operation.
+TEST_F(ModuloFTPTeste, ConferenciaLogoAposOutraPerguntaDeNovo) {
     ServidorFTP s;
     ASSERT_TRUE(s.iniciar());
     ModuloFTP m;
     conectar(m, s);
-    const std::string reconexao = "RECONEXÃO\nPRIMEIRA CONEXÃO... Ok\nPasta TESTE acessada com sucesso.";
-
-    historico().limpar();
-    QElapsedTimer desde;
-    desde.start();
     m.pReconectarFTP();
-    s.parar();
-    m.pReconectarFTP();
-    // Asked again, the stopped server would have given a failed reconnection here; a machine too
-    // busy to stop it within the second proves nothing either way.
-    if (desde.elapsed() < 1000) {
-        EXPECT_EQ(transcricao(), "");
-    }
-    ASSERT_TRUE(s.iniciar());
-    QThread::msleep(1100);
-    historico().limpar();
-    m.pReconectarFTP();
-    EXPECT_EQ(transcricao(), reconexao);
-
-    m.pReconectarFTP();
-    ASSERT_TRUE(m.fListarArquivosFTP(true));  // a command since the check
     ASSERT_TRUE(s.reiniciar());
     historico().limpar();
     m.pReconectarFTP();
-    EXPECT_EQ(transcricao(), reconexao);
+    EXPECT_EQ(transcricao(), "RECONEXÃO\nPRIMEIRA CONEXÃO... Ok\nPasta TESTE acessada com sucesso.");
 }
 
 TEST_F(ModuloFTPTeste, ServidorQueNaoVoltaFazAsOperacoesFalharemSemQuebrar) {
