@@ -698,6 +698,16 @@ ServidorPg::Resultado ServidorPg::rodar(const QString& sql, const deskdb::Parame
     return r;
 }
 
+// The end of a pipelined round trip (its sync), then back to one statement at a time.
+static void encerrarRodada(PGconn* con) {
+    while (PGresult* res = PQgetResult(con)) {
+        const bool fim = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (fim) break;
+    }
+    PQexitPipelineMode(con);
+}
+
 bool ServidorPg::executarEmLinha(const Preparado& p, int quantidade, const char* const* valores,
                                  const int* tamanhos, const int* formatos, bool protegido, int tempo,
                                  Resultado& r) {
@@ -727,13 +737,7 @@ bool ServidorPg::executarEmLinha(const Preparado& p, int quantidade, const char*
                 PQclear(res);
         }
     }
-    // The end of the round trip (the sync), then back to one statement at a time.
-    while (PGresult* res = PQgetResult(con_)) {
-        const bool fim = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
-        PQclear(res);
-        if (fim) break;
-    }
-    PQexitPipelineMode(con_);
+    encerrarRodada(con_);
     const ExecStatusType status = r.r ? PQresultStatus(r.r.get()) : PGRES_FATAL_ERROR;
     // A failed statement takes back a time-out set in the same round trip outside a savepoint.
     tempoLimite_ = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? tempo : -1;
@@ -884,12 +888,7 @@ int ServidorPg::enviarJanela(Resultado& falha) {
             }
         }
     }
-    while (PGresult* res = PQgetResult(con_)) {
-        const bool fim = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
-        PQclear(res);
-        if (fim) break;
-    }
-    PQexitPipelineMode(con_);
+    encerrarRodada(con_);
     if (falhou == -1 && !conectado()) return -2;
     if (falhou == -1) tempoLimite_ = tempo;
     return falhou;
