@@ -405,9 +405,11 @@ void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb:
     const Plano plano =
         montarPlano(d, [&](const QString& c) { return doPacote.contains(c) && doErp.contains(c); });
     const QString x = d.tabela + " IN '" + citarArquivo(vArquivoMdb) + "' AS X";
+    // Quantities as they are kept (three decimals, empty as 0), on either side of a comparison.
+    auto quantidade = [&](const QString& c) { return "ROUND(COALESCE(" + c + ", 0), 3)"; };
     auto recebido = [&](qsizetype i) {
         const QString c = "X." + plano.comparadas[i];
-        return plano.ehQuantidade[i] ? "ROUND(" + c + ", 3)" : c;
+        return plano.ehQuantidade[i] ? quantidade(c) : c;
     };
 
     // Every row of the package is the unit's (checked before): the unit in the conditions lets the
@@ -419,12 +421,17 @@ void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb:
         QStringList sets, difere;
         for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
             const QString c = plano.comparadas[i];
+            const QString atual = d.tabela + "." + c;
             sets << c + " = " + recebido(i);
-            // Empty counts as 0; dates to the second. Values stored alike (most rows of a snapshot)
-            // skip the rounding, the dearest part of the comparison.
-            difere << "COALESCE(X." + c + " <> " + d.tabela + "." + c + ", 1) AND ABS(COALESCE(" +
-                          recebido(i) + ", 0) - COALESCE(" + d.tabela + "." + c + ", 0)) > " +
-                          (plano.ehData[i] ? QStringLiteral("0.000005") : QStringLiteral("0.0000001"));
+            // Empty counts as 0, a quantity as kept on both sides; dates to the half second, other
+            // values to the tolerance of the in-memory comparison. Values stored alike (most rows
+            // of a snapshot) skip the rounding, the dearest part of the comparison.
+            difere << "COALESCE(X." + c + " <> " + atual + ", 1) AND ABS(COALESCE(" + recebido(i) +
+                          ", 0) - " +
+                          (plano.ehQuantidade[i] ? quantidade(atual) : "COALESCE(" + atual + ", 0)") +
+                          ") > " +
+                          (plano.ehData[i] ? QStringLiteral("(0.5 / 86400.0)")
+                                           : QStringLiteral("0.000000001"));
         }
         banco.Execute("UPDATE " + d.tabela + " SET " + sets.join(", ") + " FROM " + x + " WHERE " + d.tabela +
                           ".UNIDADE_NEGOCIO = ? AND X.UNIDADE_NEGOCIO = ? AND " + d.tabela +

@@ -156,13 +156,17 @@ INSTANTIATE_TEST_SUITE_P(Motores, EstoqueRede, ::testing::Values(false, true),
                              return i.param ? std::string("Servidor") : std::string("Arquivo");
                          });
 
-// On a server the set-based merge of TABELA_ESTOQUE_UN decides every row as the in-memory
-// comparison does: store 02's snapshot imported into two equal server databases, one way each,
+// On either engine the set-based merge of TABELA_ESTOQUE_UN decides every row as the in-memory
+// comparison does: store 02's snapshot imported into two equal receiver databases, one way each,
 // leaves them equal. Receivers' old copies: a changed quantity, one equal once rounded to three
 // decimals, an empty minimum against 0, a date within half a second, a count date the snapshot
 // no longer has, a product gone, one with no code, one new with empty quantities; and a copy that
-// holds one product twice in different case (left to the comparison).
-TEST(EstoqueServidorConjunto, ConjuntoIgualAoPorLinha) {
+// holds one product twice in different case (left to the comparison). Parameter: the receiver's
+// ERP is on the database server.
+class EstoqueConjunto : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
+    const bool noServidor = GetParam();
     PastaTemporaria raiz;
     Rede rede(raiz.caminho());
     rede.configurar();
@@ -180,30 +184,53 @@ TEST(EstoqueServidorConjunto, ConjuntoIgualAoPorLinha) {
     ASSERT_TRUE(fEnviarESTOQUE(pastas().vPastaEnviados + "02-ESTQ00000001.ZIP", mdb));
     pLiberarConfiguracoes();
 
-    const QString copiaAntiga =
+    // Dates as each engine takes them in a literal: a timestamp on the server, the day serial in a file.
+    const auto data = [&](const char* texto, const char* serial) {
+        return noServidor ? QStringLiteral("'%1'").arg(QLatin1String(texto)) : QString::fromLatin1(serial);
+    };
+    const QStringList copiaAntiga{
+        "DELETE FROM TABELA_ESTOQUE_UN",
         "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE, UN_CONSIGNADA, UN_ENCOMENDADA, "
         "UN_MINIMO, UN_MAXIMO, DATA_VENDA, DATA_CONTAGEM) VALUES "
-        "('000001', 2, 99, 0, 1.5, NULL, 10, '2024-03-05 00:00:00', NULL), "
-        "('000002', 2, 3.2501, 1, 0, 1, 5, '2024-02-28 06:00:00.4', NULL), "
-        "('000003', 2, 5, 0, 0, NULL, NULL, NULL, NULL), "
-        "('000004', 2, 40, 0, 0, NULL, NULL, '2024-03-05 12:00:00', '2024-01-02 00:00:00'), "
-        "(NULL, 2, 1, 0, 0, NULL, NULL, NULL, NULL), "
-        "('000001', 1, 6, 0, 0, NULL, NULL, NULL, NULL), ('000001', 3, 11, 0, 0, NULL, NULL, NULL, NULL)";
+        "('000001', 2, 99, 0, 1.5, NULL, 10, " +
+            data("2024-03-05 00:00:00", "45356") +
+            ", NULL), "
+            "('000002', 2, 3.2501, 1, 0, 1, 5, " +
+            data("2024-02-28 06:00:00.4", "45350.2500046296") +
+            ", NULL), "
+            "('000003', 2, 5, 0, 0, NULL, NULL, NULL, NULL), "
+            "('000004', 2, 40, 0, 0, NULL, NULL, " +
+            data("2024-03-05 12:00:00", "45356.5") + ", " + data("2024-01-02 00:00:00", "45293") +
+            "), "
+            "(NULL, 2, 1, 0, 0, NULL, NULL, NULL, NULL), "
+            "('000001', 1, 6, 0, 0, NULL, NULL, NULL, NULL), ('000001', 3, 11, 0, 0, NULL, NULL, NULL, "
+            "NULL)"};
     const QString duasCaixas =
-        "; INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('ab7', 2, 1), ('AB7', "
-        "2, 9)";
-    const auto importar = [&](const QString& modo, const QString& antiga,
+        "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('ab7', 2, 1), ('AB7', "
+        "2, "
+        "9)";
+    const QString todas =
+        QStringLiteral("SELECT * FROM TABELA_ESTOQUE_UN ORDER BY UNIDADE_NEGOCIO, CODIGO, UN_ESTOQUE");
+    const auto importar = [&](const QString& modo, const QStringList& antiga,
                               bool (*importador)(int, const QString&)) {
-        QString erro;
-        const QString base = criarBaseErpServidor(QStringLiteral("estoque_") + modo, &erro);
-        EXPECT_FALSE(base.isEmpty()) << erro.toStdString();
-        ServidorPostgres& s = ServidorPostgres::compartilhado();
-        EXPECT_TRUE(s.executar(base, "DELETE FROM TABELA_ESTOQUE_UN; " + antiga)) << s.erro().toStdString();
-        const QString connect = s.connect(base);
         static int vez = 0;
         const QString nome = modo + QString::number(++vez);
         const QString frente = raiz.arquivo(nome + ".mdb");
-        servidor::pCriarBaseVinculada(frente, connect);
+        QString connect;
+        if (noServidor) {
+            QString erro;
+            const QString base = criarBaseErpServidor(QStringLiteral("estoque_") + modo, &erro);
+            EXPECT_FALSE(base.isEmpty()) << erro.toStdString();
+            ServidorPostgres& s = ServidorPostgres::compartilhado();
+            EXPECT_TRUE(s.executar(base, antiga.join("; "))) << s.erro().toStdString();
+            connect = s.connect(base);
+            servidor::pCriarBaseVinculada(frente, connect);
+        } else {
+            EXPECT_TRUE(QFile::copy(rede.erp(1), frente));
+            auto erp = deskdb::Database::OpenDatabase(frente);
+            for (const QString& sql : antiga) erp->Execute(sql);
+            erp->Close();
+        }
         // The import takes the package's password away: each way gets its own copy.
         const QString pacote = raiz.arquivo(nome + "-02-ESTQ00000001.MDB");
         EXPECT_TRUE(QFile::copy(mdb, pacote));
@@ -211,23 +238,37 @@ TEST(EstoqueServidorConjunto, ConjuntoIgualAoPorLinha) {
         configOnline().vLocalBaseTarvo = frente;
         EXPECT_TRUE(importador(2, pacote)) << historico().texto().toStdString();
         pLiberarConfiguracoes();
-        const auto pg = servidor::ServidorPg::abrir(connect);
-        auto rs =
-            pg->consultar("SELECT * FROM TABELA_ESTOQUE_UN ORDER BY UNIDADE_NEGOCIO, CODIGO, UN_ESTOQUE", {},
-                          60, servidor::Rota::Desktop, QString());
-        return linhasTexto(*rs);
+        if (noServidor) {
+            const auto pg = servidor::ServidorPg::abrir(connect);
+            auto rs = pg->consultar(todas, {}, 60, servidor::Rota::Desktop, QString());
+            return linhasTexto(*rs);
+        }
+        auto erp = deskdb::Database::OpenDatabase(frente);
+        auto rs = erp->OpenRecordset(todas, deskdb::TipoRecordset::Snapshot);
+        const QStringList r = linhasTexto(*rs);
+        rs.reset();
+        erp->Close();
+        return r;
     };
-    for (const QString& antiga : {copiaAntiga, copiaAntiga + duasCaixas}) {
-        SCOPED_TRACE(antiga.toStdString());
+    // A file's unique index on the unit and product (without case) cannot hold the product twice.
+    QList<QStringList> antigas{copiaAntiga};
+    if (noServidor) antigas << copiaAntiga + QStringList{duasCaixas};
+    for (const QStringList& antiga : antigas) {
+        SCOPED_TRACE(antiga.join("; ").toStdString());
         const QStringList porLinha = importar("linha", antiga, &fImportarEstoquePorLinha);
         const QStringList emConjunto = importar("conjunto", antiga, &fImportarEstoque);
         EXPECT_EQ(emConjunto.join('\n').toStdString(), porLinha.join('\n').toStdString());
         // Not equal by doing nothing: the snapshot arrived.
         EXPECT_EQ(emConjunto.filter("000003").size(), 0);
         EXPECT_EQ(emConjunto.filter("000005").size(), 1);
-        EXPECT_EQ(emConjunto.size(), antiga == copiaAntiga ? 7 : 8) << emConjunto.join("\n").toStdString();
+        EXPECT_EQ(emConjunto.size(), antiga.size() == 2 ? 7 : 8) << emConjunto.join("\n").toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Motores, EstoqueConjunto, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("Servidor") : std::string("Arquivo");
+                         });
 
 }  // namespace
 }  // namespace tarvo::teste
