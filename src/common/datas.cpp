@@ -172,10 +172,14 @@ std::optional<double> CVDate(const QString& texto) {
 }
 
 QString FormatData(double serial, const QString& padrao) {
-    const QDateTime dh = dataHoraDeSerial(serial);
-    if (!dh.isValid()) return QString();
-    const QDate d = dh.date();
-    const QTime h = dh.time();
+    // The serial's own wall-clock fields: formatting needs no time zone, and building a local
+    // date-time made the C library look at the zone file for every value formatted (an import
+    // formats every date of every record it writes).
+    if (!serialNoAlcance(serial)) return QString();
+    const Partes p = partesDeSerial(serial);
+    const QDate d = dataBase().addDays(p.dia);
+    const QTime h = QTime(0, 0).addSecs(static_cast<int>(p.segundos));
+    if (!d.isValid()) return QString();
     auto doisDigitos = [](int v, int largura) {
         return QStringLiteral("%1").arg(v, largura, 10, QLatin1Char('0'));
     };

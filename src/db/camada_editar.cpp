@@ -345,6 +345,54 @@ void Camada_BaseDados::EDITAR_Executar_UPDATE(const QString& vTabela, const QStr
 
 // ---- copying a received row ----
 
+namespace {
+
+// What the copier does with a source column.
+constexpr char kCopiar = 0;
+constexpr char kNaoCopiar = 1;  // not in the destination, or restricted
+constexpr char kZerar = 2;      // restricted and not null: written as 0
+
+// The marks of a layout's columns (the names, and whether the destination has each) for a pair of
+// lists. Matching every column name against the lists for every record was most of the copier's
+// time; an importer copies thousands of records of one layout while alternating between a few pairs
+// of lists, so the marks of the last pairs are kept. They depend on nothing but their key.
+struct MarcasCopia {
+    QString tabela;
+    QStringList origem;
+    std::vector<char> presentes;
+    QString restricoes, naoNulos;
+    std::vector<char> porColuna;
+};
+
+const std::vector<char>& marcasCopia(const QString& tabela, const QStringList& origem,
+                                     const std::vector<char>& presentes, const QString& vRestricoes,
+                                     const QString& vNaoNulos) {
+    // One engine thread copies; a thread of its own (a test's) gets its own marks.
+    thread_local std::vector<MarcasCopia> guardadas;
+    for (const auto& m : guardadas)
+        if (m.restricoes == vRestricoes && m.naoNulos == vNaoNulos && m.tabela == tabela &&
+            m.presentes == presentes && m.origem == origem)
+            return m.porColuna;
+    // A caller that builds a new pair for every record must not grow this without end.
+    constexpr size_t kPares = 16;
+    if (guardadas.size() >= kPares) guardadas.erase(guardadas.begin());
+    const QString restricoes = vRestricoes.toUpper();
+    const QString naoNulos = vNaoNulos.toUpper();
+    std::vector<char> porColuna(origem.size(), kNaoCopiar);
+    for (qsizetype i = 0; i < origem.size(); ++i) {
+        if (!presentes[i]) continue;
+        const QString marca = QLatin1Char(',') + origem[i].toUpper() + QLatin1Char(',');
+        if (restricoes.contains(marca))
+            porColuna[i] = naoNulos.contains(marca) ? kZerar : kNaoCopiar;
+        else
+            porColuna[i] = kCopiar;
+    }
+    guardadas.push_back({tabela, origem, presentes, vRestricoes, vNaoNulos, std::move(porColuna)});
+    return guardadas.back().porColuna;
+}
+
+}  // namespace
+
 bool Camada_BaseDados::EDITAR_CopiarRegistros(deskdb::Recordset& RSTabelaOrigem, const QString& vRestricoes,
                                               const QString& vNaoNulos,
                                               const QString& vTabelaRecebidaDireto) {
@@ -366,8 +414,6 @@ bool Camada_BaseDados::EDITAR_CopiarRegistros(deskdb::Recordset& RSTabelaOrigem,
             throw DbError(erro::TabelaEntradaNaoEncontrada, descricaoErro(erro::TabelaEntradaNaoEncontrada),
                           kOrigem + QStringLiteral(".EDITAR_CopiarRegistros"));
 
-        const QString restricoes = vRestricoes.toUpper();
-        const QString naoNulos = vNaoNulos.toUpper();
         // Which source columns the destination has: asked once while the table and the source's
         // layout stay the same (an importer copies thousands of records of one layout).
         const int quantidade = RSTabelaOrigem.FieldCount();
@@ -382,15 +428,16 @@ bool Camada_BaseDados::EDITAR_CopiarRegistros(deskdb::Recordset& RSTabelaOrigem,
                 colunasCopia_.presentes.push_back(Existe_Campo(tabela, nome));
             }
         }
+        const std::vector<char>& marcas = marcasCopia(colunasCopia_.tabela, colunasCopia_.origem,
+                                                      colunasCopia_.presentes, vRestricoes, vNaoNulos);
         for (int i = 0; i < quantidade; ++i) {
-            if (!colunasCopia_.presentes[i]) continue;
-            deskdb::Field campo = RSTabelaOrigem.Fields(i);
-            const QString nome = campo.Name();
-            const QString marca = QLatin1Char(',') + nome.toUpper() + QLatin1Char(',');
-            if (restricoes.contains(marca)) {
-                if (naoNulos.contains(marca)) EDITAR_CampoValor(nome, 0, 1);
+            if (marcas[i] == kNaoCopiar) continue;
+            const QString& nome = colunasCopia_.origem[i];
+            if (marcas[i] == kZerar) {
+                EDITAR_CampoValor(nome, 0, 1);
                 continue;
             }
+            deskdb::Field campo = RSTabelaOrigem.Fields(i);
             const QVariant valor = campo.Value();
             int tipo = 6;
             switch (campo.Type()) {

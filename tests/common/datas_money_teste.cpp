@@ -204,6 +204,18 @@ TEST(Datas, HoraLocalNasViradasDoHorarioDeVerao) {
     EXPECT_EQ(dataHoraDeSerial(verao).offsetFromUtc(), 3600);
 }
 
+// A serial names wall-clock fields with no zone: formatted, it shows those fields even where the
+// local zone skipped that hour (a local date-time would have moved 00:30 to 01:30).
+TEST(Datas, FormatDataMostraOsCamposDoSerialEmQualquerZona) {
+    ZonaLocal zona("America/Sao_Paulo");
+    const double s = serialDeDataHora(QDateTime(QDate(2018, 11, 4), QTime(0, 30), Qt::UTC));
+    EXPECT_EQ(FormatData(s, "dd/mm/yyyy hh:nn:ss"), "04/11/2018 00:30:00");
+    zona.trocar("Europe/Berlin");
+    EXPECT_EQ(FormatData(serialDeDataHora(QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC)),
+                         "yyyy-mm-dd hh:nn"),
+              "2024-03-31 02:30");
+}
+
 TEST(Money, DeDoubleMeioParaPar) {
     struct Caso {
         double valor;

@@ -164,6 +164,42 @@ TEST_F(Editor, CopiarRegistrosDeUmPacote) {
     pacote->Close();
 }
 
+// An importer copies thousands of rows of one layout while its lists change from record to record
+// (a product without its price, then one with it): each copy follows its own lists, also after
+// more pairs than the copier keeps, and lists that differ only in case are the same lists.
+TEST_F(Editor, CopiarRegistrosSegueAsListasDeCadaRegistro) {
+    auto pacote = deskdb::Database::CreateDatabase(pasta.arquivo("PACOTE.MDB"));
+    pacote->Execute("CREATE TABLE TABELA_CLI (CODIGO LONG, NOME TEXT(60), SALDO CURRENCY, EXTRA TEXT(10))");
+    pacote->Execute("INSERT INTO TABELA_CLI VALUES (1, 'ANA', 3, 'X')");
+    auto rs = pacote->OpenRecordset("TABELA_CLI");
+    const auto copiados = [&](const QString& restricoes, const QString& naoNulos) {
+        EXPECT_TRUE(base.EDITAR_CopiarRegistros(*rs, restricoes, naoNulos, "TABELA_CLI"));
+        QStringList r;
+        for (const auto& par : base.EditarCampoValor) r << par.comCampo + "=" + par.valor.toString();
+        base.EDITAR_Limpar();
+        return r.join(' ');
+    };
+    struct Caso {
+        const char* restricoes;
+        const char* naoNulos;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {",CODIGO,", "", "NOME=ANA SALDO=3"}, {",CODIGO,SALDO,", ",SALDO,", "NOME=ANA SALDO=0"},
+        {",CODIGO,", "", "NOME=ANA SALDO=3"}, {",codigo,nome,", "", "SALDO=3"},
+        {",CODIGO,SALDO,", "", "NOME=ANA"},   {"", "", "CODIGO=1 NOME=ANA SALDO=3"},
+    };
+    for (int volta = 0; volta < 2; ++volta)
+        for (const Caso& c : casos)
+            EXPECT_EQ(copiados(c.restricoes, c.naoNulos).toStdString(), c.esperado) << c.restricoes;
+    // Many more pairs than are kept, then the first ones again.
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(copiados(QStringLiteral(",CODIGO,X%1,").arg(i), "").toStdString(), "NOME=ANA SALDO=3");
+    for (const Caso& c : casos)
+        EXPECT_EQ(copiados(c.restricoes, c.naoNulos).toStdString(), c.esperado) << c.restricoes;
+    pacote->Close();
+}
+
 // Renumbering of the seven counter tables at unit 3: the row inserted with a temporary code gets
 // identity & unit as its code and today's date in its change mark.
 TEST_F(Editor, RenumeraAsSeteTabelasDeContador) {
