@@ -190,6 +190,34 @@ bool executarPassos(long vCodigoLog, int vRetransmitir, bool& vEnviar, const Con
     return saiuPelaTroca;
 }
 
+// OnLine.mdb held open for a whole cycle. Its steps open the file dozens of times, each for a read
+// or a single write; while this handle lives they all share its one connection (the engine keeps
+// one per file), with its compiled statements and its checked password, instead of opening,
+// reading the schema and closing each time. Every step still commits on its own as before, so a kill
+// leaves the file as it always did. It is let go when the cycle ends, so whatever copies,
+// compacts or replaces the file between cycles meets it closed.
+class BaseOnLineDoCiclo {
+  public:
+    BaseOnLineDoCiclo() {
+        try {
+            banco_ = servicos().abrirBaseOnLine();
+        } catch (const DbError&) {
+            // The steps meet the error themselves and report it as they always did.
+        }
+    }
+    ~BaseOnLineDoCiclo() { liberar(); }
+    BaseOnLineDoCiclo(const BaseOnLineDoCiclo&) = delete;
+    BaseOnLineDoCiclo& operator=(const BaseOnLineDoCiclo&) = delete;
+
+    void liberar() {
+        if (banco_) banco_->Close();
+        banco_.reset();
+    }
+
+  private:
+    std::shared_ptr<deskdb::Database> banco_;
+};
+
 }  // namespace
 
 int fSituacaoUltimoCiclo() {
@@ -298,6 +326,7 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
     EstadoMotor& m = motor();
     if (m.vTransmitindo) return;
 
+    BaseOnLineDoCiclo baseDoCiclo;
     situacaoUltimoCiclo() = -1;
     m.vLogPendenteGravado = false;
     prompt().cursorEspera(true);
@@ -309,6 +338,8 @@ void pTransmitir(long vCodigoLog, int vRetransmitir) {
     principal().pAlterarStatus(principal().fStatusAtual(), QStringLiteral(" - Em Processamento"));
 
     if (m.vAtualizacaoPendente) {
+        // The updater may end this process or replace files beside the module database.
+        baseDoCiclo.liberar();
         servicos().pAtualizarPrograma();
         // The updater did not take over (it is missing): the window must not stay "in processing".
         principal().pHabilitarBotoes(true);

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include "app/agendador.h"
 #include "app/log_pendente.h"
 #include "common/arquivos.h"
 #include "common/datas.h"
 #include "rede_em_processo.h"
 #include "servers/servidor_ftp.h"
+#include "store/base_online.h"
 
 namespace tarvo::teste {
 namespace {
@@ -67,6 +70,52 @@ TEST_F(CicloPastaTeste, CicloSemNadaAFazerTerminaConexaoAtiva) {
     EXPECT_EQ(valorOnLine("SELECT CON_ULTIMO_ENVIO FROM TABELA_CONFIG").toDouble(), Date());
     EXPECT_FALSE(fExisteArquivo(pastas().vPastaSistema + "LOGTEMP.TXT"));
     EXPECT_FALSE(motor().vTransmitindo);
+}
+
+// What another process sees of the module database: a connection of its own, no waiting for locks.
+QVariant lerDeFora(const QString& arquivo, const char* sql) {
+    sqlite3* db = nullptr;
+    QVariant v;
+    if (sqlite3_open_v2(arquivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        const int passo = rc == SQLITE_OK ? sqlite3_step(st) : rc;
+        if (passo == SQLITE_ROW)
+            v = sqlite3_column_int(st, 0);
+        else if (passo == SQLITE_DONE)
+            v = sqlite3_changes(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return v;
+}
+
+// The cycle keeps the module database open from start to end: every step's write is still
+// committed when it returns (another process reads it and may write between steps), and the file
+// is let go at the end, so a compaction between cycles is what the next cycle writes to.
+TEST_F(CicloPastaTeste, BaseDoModuloCompartilhadaNoCicloESoltaAoFim) {
+    criarUnidade(1, kCodigosLote);
+    criarUnidade(2, kCodigosLote);
+    usar(2);
+    const QString arquivo = fCaminhoBaseOnLine();
+    QVariant logNoMeio, escritaDeFora;
+    servicos().pTransmitirAcesso = [&] {
+        logNoMeio = lerDeFora(arquivo, "SELECT CON_LOG FROM TABELA_CONFIG");
+        escritaDeFora = lerDeFora(arquivo, "UPDATE TABELA_CONFIG SET CON_PERIODO = CON_PERIODO");
+    };
+    pTransmitir(0, 0);
+    EXPECT_EQ(fSituacaoUltimoCiclo(), 0);
+    EXPECT_EQ(logNoMeio, QVariant(-1));
+    EXPECT_EQ(escritaDeFora, QVariant(1));
+    EXPECT_EQ(lerDeFora(arquivo, "SELECT CON_LOG FROM TABELA_CONFIG"), QVariant(0));
+
+    // Compacted in place between cycles (the old file kept as .BAK): the next write lands in the
+    // new file, not in the one the cycle had open.
+    deskdb::Database::CompactarNoLugar(arquivo);
+    EXPECT_TRUE(fExecutarAteConseguir("UPDATE TABELA_CONFIG SET CON_LOG = TRUE"));
+    EXPECT_EQ(lerDeFora(arquivo, "SELECT CON_LOG FROM TABELA_CONFIG"), QVariant(-1));
+    EXPECT_EQ(ciclo(2), 0);
+    EXPECT_EQ(lerDeFora(arquivo, "SELECT CON_LOG FROM TABELA_CONFIG"), QVariant(0));
 }
 
 TEST_F(CicloPastaTeste, LoteViajaEERespondidoEDepoisApagado) {
