@@ -370,14 +370,48 @@ class Falhas : public ::testing::Test {
         return saida;
     }
 
-    // Clean rounds (every unit once, 01, 02, 03) until every unit holds what it must; the number of
-    // rounds it took, or -1 when it did not converge within `limite`.
+    // Pending log entries of a unit: while one exists, each of the unit's cycles re-runs only the
+    // family of the newest one.
+    int pendencias(int u) {
+        sqlite3* db = nullptr;
+        int n = 0;
+        const QByteArray arquivo = QFile::encodeName(rede->pasta(u) + "/OnLine.mdb");
+        if (sqlite3_open_v2(arquivo.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM TABELA_LOG WHERE LOG_ESTAPENDENTE <> 0", -1, &st,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                n = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return n;
+    }
+
+    // One clean cycle of a unit: its first full cycle. The re-runs of the entries its interrupted
+    // cycles left pending come first, as its timer would run them tick after tick; they are the
+    // recovery from the faults, not a cycle over every family. Returns the re-runs it took.
+    int cicloLimpo(int u) {
+        int reexecucoes = 0;
+        while (pendencias(u) > 0 && reexecucoes < 6) {
+            terminar(*iniciarCiclo(u));
+            ++reexecucoes;
+        }
+        terminar(*iniciarCiclo(u));
+        return reexecucoes;
+    }
+
+    // Clean rounds (every unit's clean cycle, 01, 02, 03) until every unit holds what it must; the
+    // number of rounds it took, or -1 when it did not converge within `limite`.
     int rodadasAteConvergir(int limite = 6) {
         for (int r = 1; r <= limite; ++r) {
-            for (int u = 1; u <= 3; ++u) terminar(*iniciarCiclo(u));
+            int reexecucoes = 0;
+            for (int u = 1; u <= 3; ++u) reexecucoes += cicloLimpo(u);
             const Contagem c = conferir();
-            std::printf("  rodada limpa %d: registros diferentes %d, duplicados %d\n", r, c.perdidos,
-                        c.duplicados);
+            std::printf(
+                "  rodada limpa %d: pendências reexecutadas antes %d, registros diferentes %d, "
+                "duplicados %d\n",
+                r, reexecucoes, c.perdidos, c.duplicados);
             std::fflush(stdout);
             if (c.perdidos == 0 && c.duplicados == 0) return r;
         }
