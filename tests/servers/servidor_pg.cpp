@@ -178,12 +178,12 @@ bool ServidorPostgres::iniciar() {
     }
 
     // A port taken between the probe and the start makes the start fail: try a few. The shared server
-    // takes several test programs at once, each with its units' programs connected.
+    // takes ten test programs at once, each with its units' programs connected.
     for (int tentativa = 0; tentativa < 4 && !ativo_; ++tentativa) {
         porta_ = portaLivre();
         const QString opcoes = QStringLiteral(
                                    "-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                   "-c full_page_writes=off -c synchronous_commit=off -c max_connections=100")
+                                   "-c full_page_writes=off -c synchronous_commit=off -c max_connections=200")
                                    .arg(porta_)
                                    .arg(soquete);
         ativo_ = rodar(QStringLiteral("pg_ctl"),
