@@ -206,9 +206,13 @@ std::unique_ptr<deskdb::Recordset> Camada_BaseDados::carregarConsulta(const QStr
 
 void Camada_BaseDados::CONSULTA_CriarConsultaPassagem(bool vExecutar) {
     if (!BancoDados) return;
-    const QString executavel = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (cConsultaExecutar.isEmpty()) cConsultaExecutar = executavel + "ConsultaExecutar";
-    if (cConsultaPadrao.isEmpty()) cConsultaPadrao = executavel + "ConsultaPadrao";
+    // The program's path is looked up (a file probe) only while a name is still missing: this runs
+    // before every pass-through statement.
+    if (cConsultaExecutar.isEmpty() || cConsultaPadrao.isEmpty()) {
+        const QString executavel = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        if (cConsultaExecutar.isEmpty()) cConsultaExecutar = executavel + "ConsultaExecutar";
+        if (cConsultaPadrao.isEmpty()) cConsultaPadrao = executavel + "ConsultaPadrao";
+    }
     const QString nome = vExecutar ? cConsultaExecutar : cConsultaPadrao;
     if (consultasPassagemProntas_.contains(nome)) return;
     try {

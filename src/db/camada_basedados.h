@@ -34,6 +34,9 @@ struct Camada_BaseDados_Estrutura {
     // parameters instead of being spliced into the statement.
     QVariant valor;
     int tipo = -1;
+    // A bound value's text is written only when a message needs it: until then comValor is empty
+    // and this holds the value as the caller gave it.
+    QVariant original;
 };
 
 class Camada_BaseDados {
@@ -180,6 +183,11 @@ class Camada_BaseDados {
     void Editar_Trocar_CodigoCupom();
 
   private:
+    // One pair of the editor's queue; a bound value's text only with vComTexto.
+    Camada_BaseDados_Estrutura montarPar(const QString& vCampo, const QVariant& vValor, std::int32_t vTipo,
+                                         bool vComTexto) const;
+    // A pair's value as SQL text (what messages show).
+    QString textoDoPar(const Camada_BaseDados_Estrutura& par) const;
     void executarComando(const QString& vSQL, const deskdb::Parametros* parametros, bool vRotina,
                          bool vRodarComoAccess, bool vDefinirIdioma, std::int16_t vTimeOut);
     std::unique_ptr<deskdb::Recordset> carregarConsulta(const QString& vSQL,

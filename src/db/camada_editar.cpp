@@ -25,6 +25,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -126,6 +127,16 @@ void Camada_BaseDados::EDITAR_Limpar() {
 }
 
 void Camada_BaseDados::EDITAR_CampoValor(const QString& vCampo, const QVariant& vValor, std::int32_t vTipo) {
+    EditarCampoValor.append(montarPar(vCampo, vValor, vTipo, false));
+}
+
+QString Camada_BaseDados::textoDoPar(const Camada_BaseDados_Estrutura& par) const {
+    if (!par.original.isValid()) return par.comValor;
+    return montarPar(par.comCampo, par.original, par.tipo, true).comValor;
+}
+
+Camada_BaseDados_Estrutura Camada_BaseDados::montarPar(const QString& vCampo, const QVariant& vValor,
+                                                       std::int32_t vTipo, bool vComTexto) const {
     Camada_BaseDados_Estrutura par;
     par.comCampo = vCampo;
     par.tipo = vTipo;
@@ -134,55 +145,71 @@ void Camada_BaseDados::EDITAR_CampoValor(const QString& vCampo, const QVariant& 
         par.comValor = texto;
         par.valor = QVariant();
     };
+    // A bound value: its text is written now only when asked for (building it for every value of
+    // every record was a good part of an import's time, and only messages read it).
+    const auto vinculado = [&](const QVariant& valor, const auto& textoSql) {
+        par.valor = valor;
+        if (vComTexto)
+            par.comValor = textoSql();
+        else
+            par.original = vValor;
+    };
 
     if (valores::ehNulo(vValor)) {
         par.comValor = QStringLiteral("NULL");
-        EditarCampoValor.append(par);
-        return;
+        return par;
     }
-    const QString texto = Trim(valores::textoDeValor(vValor));
+    // The value's own text, written when a branch needs it.
+    std::optional<QString> textoGuardado;
+    const auto texto = [&]() -> const QString& {
+        if (!textoGuardado) textoGuardado = Trim(valores::textoDeValor(vValor));
+        return *textoGuardado;
+    };
 
     switch (vTipo) {
         case 0:
-            par.valor = texto;
-            par.comValor = Con_Texto(texto);
+            vinculado(texto(), [&] { return Con_Texto(texto()); });
             break;
         case 1:
         case 6:
             if (vValor.typeId() == QMetaType::Bool || valores::ehNumerico(vValor) ||
                 vValor.typeId() == QMetaType::QByteArray) {
-                par.valor = vValor;
-                par.comValor = vValor.typeId() == QMetaType::QByteArray ? QStringLiteral("?") : texto;
-            } else if (auto n = numeroParametro(texto)) {
+                vinculado(vValor, [&] {
+                    return vValor.typeId() == QMetaType::QByteArray ? QStringLiteral("?") : texto();
+                });
+            } else if (auto n = numeroParametro(texto())) {
                 par.valor = *n;
-                par.comValor = texto;
-            } else if (ehExpressaoDeCodigo(texto)) {
-                par.comValor = texto;  // written by the caller's code: spliced as is
+                par.comValor = texto();
+            } else if (ehExpressaoDeCodigo(texto())) {
+                par.comValor = texto();  // written by the caller's code: spliced as is
             } else {
-                invalido(texto);
+                invalido(texto());
             }
             break;
         case 2: {
-            static const QRegularExpression operador(QStringLiteral("[-+*/]"));
-            const bool temOperador = texto.contains(operador);
+            const QString& t = texto();
+            const bool temOperador = std::any_of(t.cbegin(), t.cend(), [](QChar c) {
+                return c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('*') ||
+                       c == QLatin1Char('/');
+            });
             std::optional<double> numero;
             if (valores::ehNumerico(vValor)) {
                 numero = vValor.toDouble();
                 if (!temOperador) numero = Money::deDouble(*numero).paraDouble();
             } else if (!temOperador) {
-                if (auto m = Money::deTexto(valores::normalizarDecimal(texto))) numero = m->paraDouble();
-            } else if (auto n = numeroParametro(texto)) {
+                if (auto m = Money::deTexto(valores::normalizarDecimal(t))) numero = m->paraDouble();
+            } else if (auto n = numeroParametro(t)) {
                 numero = n->toDouble();
             }
             if (numero) {
-                par.valor = *numero;
-                par.comValor = Con_Valor(*numero, false);
-            } else if (temOperador && ehExpressaoDeCodigo(texto)) {
-                const QString expressao = valores::normalizarDecimal(texto);
+                const double d = *numero;
+                vinculado(d, [&] { return Con_Valor(d, false); });
+            } else if (temOperador && ehExpressaoDeCodigo(t)) {
+                const QString expressao = valores::normalizarDecimal(t);
                 par.comValor =
                     TipoBancoDados == kServidor ? QLatin1Char('(') + expressao + QLatin1Char(')') : expressao;
             } else {
-                invalido(texto);
+                invalido(t);
             }
             break;
         }
@@ -190,28 +217,28 @@ void Camada_BaseDados::EDITAR_CampoValor(const QString& vCampo, const QVariant& 
         case 4: {
             const auto serial = valores::serialDeValor(vValor);
             if (!serial) {
-                invalido(texto);
+                invalido(texto());
                 break;
             }
             // A time alone (date part zero) keeps its time: written as a date it would become 30/12/1899.
             const bool comHora = vTipo == 4 || (std::trunc(*serial) == 0 && *serial != 0);
-            par.valor = dataParaParametro(*serial, comHora);
-            par.comValor = Con_DataHora(*serial, comHora, true, true, false);
+            const double s = *serial;
+            vinculado(dataParaParametro(s, comHora), [&] { return Con_DataHora(s, comHora, true, true, false); });
             break;
         }
         case 5:
             if (auto b = booleanoDeValor(vValor)) {
-                par.valor = *b;
-                par.comValor = Con_Boolean(*b);
+                const bool v = *b;
+                vinculado(v, [&] { return Con_Boolean(v); });
             } else {
-                invalido(texto);
+                invalido(texto());
             }
             break;
         default:
             par.comValor = QString();  // unknown kinds write an empty text, as documented
             break;
     }
-    EditarCampoValor.append(par);
+    return par;
 }
 
 // ---- statements ----
@@ -219,14 +246,13 @@ void Camada_BaseDados::EDITAR_CampoValor(const QString& vCampo, const QVariant& 
 namespace {
 
 struct Comando {
-    QString texto;      // the documented form, with the values as SQL text
+    QString texto;      // the documented form, with the values as SQL text (only for a message)
     QString executado;  // the same with "?" for the bound values
     deskdb::Parametros parametros;
     std::optional<QString> valorInvalido;  // the first value that is not of its kind
 };
 
-void acrescentar(Comando& c, const Camada_BaseDados_Estrutura& par, QString& texto, QString& executado) {
-    texto += par.comValor;
+void acrescentar(Comando& c, const Camada_BaseDados_Estrutura& par, QString& executado) {
     if (par.tipo == kTipoInvalido) {
         if (!c.valorInvalido) c.valorInvalido = par.comCampo + QStringLiteral(" = ") + par.comValor;
         executado += QStringLiteral("NULL");
@@ -243,28 +269,33 @@ void acrescentar(Comando& c, const Camada_BaseDados_Estrutura& par, QString& tex
 void Camada_BaseDados::EDITAR_Executar_INSERT(const QString& vTabela, bool vRotinaQueChamaTemTratamentoErro,
                                               bool vCopiandoRegistro, bool bInsert_Key_Unidade_Negocio) {
     Comando c;
-    QString campos, valoresTexto, valoresExecutados;
+    c.parametros.reserve(EditarCampoValor.size());
+    QString campos, valoresExecutados;
     for (int i = 0; i < EditarCampoValor.size(); ++i) {
         const auto& par = EditarCampoValor[i];
         if (i > 0) {
             campos += QStringLiteral(", ");
-            valoresTexto += QStringLiteral(", ");
             valoresExecutados += QStringLiteral(", ");
         }
         campos += par.comCampo;
-        acrescentar(c, par, valoresTexto, valoresExecutados);
+        acrescentar(c, par, valoresExecutados);
     }
     const QString inicio = QStringLiteral("INSERT INTO ") + vTabela + QStringLiteral(" (") + campos +
                            QStringLiteral(") VALUES (");
-    c.texto = inicio + valoresTexto + QLatin1Char(')');
     c.executado = inicio + valoresExecutados + QLatin1Char(')');
+    // The documented form is written only for the message of a value that is not of its kind.
+    if (c.valorInvalido) {
+        QStringList valores;
+        for (const auto& par : EditarCampoValor) valores << textoDoPar(par);
+        c.texto = inicio + valores.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
 
     // Explicit values of identity columns need the server's permission for the statement.
     if (TipoBancoDados == kServidor &&
         (bInsert_Key_Unidade_Negocio || vTabela.trimmed().toUpper() == QLatin1String("TABELA_OPER"))) {
         const QString liga = QStringLiteral("SET IDENTITY_INSERT ") + vTabela + QStringLiteral(" ON\r\n");
         const QString desliga = QStringLiteral("\r\nSET IDENTITY_INSERT ") + vTabela + QStringLiteral(" OFF");
-        c.texto = liga + c.texto + desliga;
+        if (c.valorInvalido) c.texto = liga + c.texto + desliga;
         c.executado = liga + c.executado + desliga;
     }
     EDITAR_Limpar();
@@ -314,21 +345,24 @@ void Camada_BaseDados::EDITAR_Executar_UPDATE(const QString& vTabela, const QStr
     }
 
     Comando c;
-    QString texto, executado;
-    for (int i = 0; i < EditarCampoValor.size(); ++i) {
-        const auto& par = EditarCampoValor[i];
-        if (i > 0) {
-            texto += QStringLiteral(", ");
-            executado += QStringLiteral(", ");
-        }
-        texto += par.comCampo + QStringLiteral(" = ");
-        executado += par.comCampo + QStringLiteral(" = ");
-        acrescentar(c, par, texto, executado);
-    }
+    c.parametros.reserve(EditarCampoValor.size() + vParametrosWhere.size());
     const QString inicio = QStringLiteral("UPDATE ") + vTabela + QStringLiteral(" SET ");
     const QString filtro = vWhere.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + vWhere;
-    c.texto = inicio + texto + filtro;
-    c.executado = inicio + executado + filtro;
+    c.executado = inicio;
+    for (int i = 0; i < EditarCampoValor.size(); ++i) {
+        const auto& par = EditarCampoValor[i];
+        if (i > 0) c.executado += QStringLiteral(", ");
+        c.executado += par.comCampo;
+        c.executado += QStringLiteral(" = ");
+        acrescentar(c, par, c.executado);
+    }
+    c.executado += filtro;
+    // The documented form is written only for the message of a value that is not of its kind.
+    if (c.valorInvalido) {
+        QStringList atribuicoes;
+        for (const auto& par : EditarCampoValor) atribuicoes << par.comCampo + QStringLiteral(" = ") + textoDoPar(par);
+        c.texto = inicio + atribuicoes.join(QStringLiteral(", ")) + filtro;
+    }
     EDITAR_Limpar();
 
     if (c.valorInvalido) {

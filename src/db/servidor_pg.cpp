@@ -20,7 +20,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 namespace tarvo::servidor {
@@ -146,6 +148,20 @@ QByteArray textoSerial(double serial, Oid tipo) {
 
 }  // namespace
 
+namespace {
+// yyyy-MM-dd[ HH:mm:ss] written directly (the format text is read again on every call of
+// QDate::toString); nullopt for what only the general formatting writes as the server reads it
+// (an invalid value, a year outside 1000-9999).
+std::optional<QByteArray> textoDataHora(const QDate& d, const QTime* hora) {
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999 || (hora && !hora->isValid())) return std::nullopt;
+    char b[24];
+    const int n = hora ? std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                                       hora->hour(), hora->minute(), hora->second())
+                       : std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QByteArray(b, n);
+}
+}  // namespace
+
 std::optional<QByteArray> textoParametro(const QVariant& v, unsigned int tipo, bool& binario) {
     binario = false;
     if (!v.isValid() || v.isNull()) return std::nullopt;
@@ -191,9 +207,17 @@ std::optional<QByteArray> textoParametro(const QVariant& v, unsigned int tipo, b
             break;
     }
     if (id == QMetaType::Bool) return QByteArray(v.toBool() ? "1" : "0");
-    if (id == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    if (id == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    if (id == QMetaType::QDate) {
+        const QDate d = v.toDate();
+        if (const auto t = textoDataHora(d, nullptr)) return t;
+        return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    }
+    if (id == QMetaType::QDateTime) {
+        const QDateTime dh = v.toDateTime();
+        const QTime hora = dh.time();
+        if (const auto t = textoDataHora(dh.date(), &hora)) return t;
+        return dh.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    }
     if (id == QMetaType::QTime) return v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8();
     if (moeda) return QByteArray::number(v.value<Money>().paraDouble(), 'f', 4);
     if (id == QMetaType::Double || id == QMetaType::Float) return textoDouble(v.toDouble());
@@ -765,31 +789,45 @@ constexpr size_t kJanelaAdiados = 1000;
 // Distinct statements per window stay far below the prepared statements kept, so none of them
 // is deallocated while queued.
 constexpr int kTextosPorJanela = 32;
+// Queued texts whose translation is kept (an importer queues a few texts thousands of times).
+constexpr qsizetype kFormasAdiadas = 64;
 }  // namespace
 
 void ServidorPg::adiarPassagem(const QString& texto, const deskdb::Parametros& parametros, int vTimeOut,
                                AoFalhar aoFalhar) {
-    const Passagem p = traduzirPassagem(texto);
-    int esperados = 0;
-    const QString numerado = numerarParametros(p.corpo, &esperados);
+    auto forma = formasAdiadas_.constFind(texto);
+    if (forma == formasAdiadas_.cend()) {
+        if (formasAdiadas_.size() >= kFormasAdiadas) formasAdiadas_.clear();
+        const Passagem p = traduzirPassagem(texto);
+        FormaAdiada f;
+        f.corpo = p.corpo;
+        const QString numerado = numerarParametros(p.corpo, &f.esperados);
+        f.adiavel = p.identidades.isEmpty() && !ehDdl(numerado) && !ehSelectInto(numerado) &&
+                    ehPreparavel(numerado);
+        f.bytes = numerado.toUtf8();
+        forma = formasAdiadas_.insert(texto, f);
+    }
+    const FormaAdiada f = *forma;
     // Only statements of the current transaction level share a window: a savepoint begun after
     // them would take them back with its rollback.
     if (!adiados_.empty() && deskdb::workspace().nivel() != nivel_) enviarAdiados();
     if (conectado()) sincronizarTransacao();
-    if (nivel_ == 0 || !conectado() || !p.identidades.isEmpty() || ehDdl(numerado) ||
-        ehSelectInto(numerado) || !ehPreparavel(numerado)) {
+    if (nivel_ == 0 || !conectado() || !f.adiavel) {
         executarPassagem(texto, parametros, vTimeOut);
         return;
     }
-    if (esperados > parametros.size())
+    if (f.esperados > parametros.size())
         throw DbError(erro::PoucosParametros, descricaoErro(erro::PoucosParametros));
-    const QByteArray bytes = numerado.toUtf8();
-    if (!textosAdiados_.contains(bytes) && textosAdiados_.size() >= kTextosPorJanela) enviarAdiados();
+    // A window holds few distinct texts, each thousands of characters long: a scan that compares
+    // lengths first costs less than hashing the text.
+    const bool conhecido = std::any_of(textosAdiados_.cbegin(), textosAdiados_.cend(),
+                                       [&f](const QByteArray& t) { return t == f.bytes; });
+    if (!conhecido && textosAdiados_.size() >= kTextosPorJanela) enviarAdiados();
     erros_.clear();
     Resultado falha;
-    if (!preparado(bytes, falha)) falhar(falha, Rota::Passagem, p.corpo);
-    adiados_.push_back({bytes, parametros, esperados, vTimeOut < 0 ? 0 : vTimeOut, std::move(aoFalhar)});
-    textosAdiados_.insert(bytes);
+    if (!preparado(f.bytes, falha)) falhar(falha, Rota::Passagem, f.corpo);
+    adiados_.push_back({f.bytes, parametros, f.esperados, vTimeOut < 0 ? 0 : vTimeOut, std::move(aoFalhar)});
+    if (!conhecido) textosAdiados_.push_back(f.bytes);
     if (adiados_.size() >= kJanelaAdiados) enviarAdiados();
 }
 

@@ -216,7 +216,16 @@ class ServidorPg {
     // `falha`), -1 when none did, -2 when the window itself could not run.
     int enviarJanela(Resultado& falha);
     std::vector<Adiado> adiados_;
-    QSet<QByteArray> textosAdiados_;
+    std::vector<QByteArray> textosAdiados_;  // the distinct texts of the queue
+    // A queued pass-through text as it is sent, kept by text: translating and numbering a statement
+    // of some seventy columns cost more than sending it.
+    struct FormaAdiada {
+        QString corpo;
+        QByteArray bytes;  // numbered
+        int esperados = 0;
+        bool adiavel = false;  // no identity insert, DDL or SELECT ... INTO, and preparable
+    };
+    QHash<QString, FormaAdiada> formasAdiadas_;
     QString trazerTabelaPacote(const ReferenciaPacote& ref, int vTimeOut);
     int despejarNoPacote(const QString& consulta, const CopiaParaPacote& copia,
                          const deskdb::Parametros& parametros, int vTimeOut);

@@ -4,6 +4,8 @@
 #include "db/reescritor.h"
 #include "db/servidor_pg.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 namespace tarvo::servidor {
@@ -151,6 +153,36 @@ TEST(TraducaoDesktop, ParametrosNumeradosForaDosLiterais) {
     EXPECT_EQ(numerarParametros("INSERT INTO T (A, B, C) VALUES (?, '?', ?)", &n),
               QStringLiteral("INSERT INTO T (A, B, C) VALUES ($1, '?', $2)"));
     EXPECT_EQ(n, 2);
+}
+
+// A date or date-time value with no declared type travels as the server reads it: the general
+// formatting's text, at the edges of the four-digit years too, with milliseconds cut, not rounded.
+TEST(ParametrosServidor, DatasSemTipoDeclarado) {
+    const QTime quaseMeiaNoite(23, 59, 59, 999);
+    const QVariant casos[] = {
+        QDate(2024, 3, 5),
+        QDate(1000, 1, 1),
+        QDate(9999, 12, 31),
+        QDate(999, 12, 31),
+        QDate(),
+        QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)),
+        QDateTime(QDate(2024, 12, 31), quaseMeiaNoite),
+        QDateTime(QDate(1000, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(999, 12, 31), quaseMeiaNoite),
+    };
+    for (const QVariant& v : casos) {
+        const QString geral = v.typeId() == QMetaType::QDate
+                                  ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                  : v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        bool binario = true;
+        const auto texto = textoParametro(v, 0, binario);
+        EXPECT_FALSE(binario);
+        ASSERT_TRUE(texto.has_value()) << geral.toStdString();
+        EXPECT_EQ(texto->toStdString(), geral.toStdString());
+    }
+    bool binario = false;
+    EXPECT_EQ(textoParametro(QDateTime(QDate(2024, 12, 31), quaseMeiaNoite), 0, binario).value_or(""),
+              QByteArray("2024-12-31 23:59:59"));
 }
 
 TEST(ErrosServidor, NumerosQueOsChamadoresTestam) {

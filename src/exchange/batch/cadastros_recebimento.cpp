@@ -631,30 +631,47 @@ class Importador {
         pDefinirValorEditor(erp_, campo, valor, tipo);
     }
 
-    // The package's value of a column is empty (or the package has no such column).
-    static bool vazioNoPacote(deskdb::Recordset& p, const char* campo) {
-        return vazio(val(p, pos(p, campo)));
-    }
-
     void inserirServidor(deskdb::Recordset& p, const QString& excluir, const QString& naoNulos,
                          bool identidade) {
         fInserirRegistroServidor(erp_, p, tabela_, excluir, naoNulos, identidade);
     }
 
+    // Every record of a table is the same layout: the record routine's lookups are made once.
+    struct DatasServidor {
+        int iZep = -2, iWeb = -2;  // the package's DATA_ZEP and DATA_WEB (-2: not looked up)
+        std::optional<bool> zepErp, webErp;
+        QHash<QString, QString> listas;  // a list without those two columns
+    };
+
+    bool existeNoErp(std::optional<bool>& guardado, const QString& campo) {
+        if (!guardado) guardado = existeNoErp(campo);
+        return *guardado;
+    }
+
     // pAtualizarRegistroServidor: the received record over the ERP rows the condition selects; an
     // empty Data_ZEP or Data_WEB of the received record becomes today.
     void atualizarServidor(deskdb::Recordset& p, const QString& onde, const deskdb::Parametros& valores,
-                           QString excluir, const QString& codigo, bool adiar = false) {
-        const bool zep = pos(p, "DATA_ZEP") >= 0;
-        const bool web = pos(p, "DATA_WEB") >= 0;
-        if (zep) excluir = semItem(excluir, QStringLiteral("DATA_ZEP"));
-        if (web) excluir = semItem(excluir, QStringLiteral("DATA_WEB"));
+                           const QString& excluir, const QString& codigo, bool adiar = false) {
+        DatasServidor& d = datas_;
+        if (d.iZep == -2) {
+            d.iZep = pos(p, "DATA_ZEP");
+            d.iWeb = pos(p, "DATA_WEB");
+        }
+        const bool zep = d.iZep >= 0;
+        const bool web = d.iWeb >= 0;
+        auto lista = d.listas.constFind(excluir);
+        if (lista == d.listas.cend()) {
+            QString l = excluir;
+            if (zep) l = semItem(l, QStringLiteral("DATA_ZEP"));
+            if (web) l = semItem(l, QStringLiteral("DATA_WEB"));
+            lista = d.listas.insert(excluir, l);
+        }
         try {
-            prepararCopia(p, excluir, QString());
+            prepararCopia(p, *lista, QString());
             const QDate hoje = dataDeSerial(Date());
-            if (zep && vazioNoPacote(p, "DATA_ZEP") && existeNoErp(QStringLiteral("DATA_ZEP")))
+            if (zep && vazio(val(p, d.iZep)) && existeNoErp(d.zepErp, QStringLiteral("DATA_ZEP")))
                 definirPar(QStringLiteral("DATA_ZEP"), hoje, 3);
-            if (web && vazioNoPacote(p, "DATA_WEB") && existeNoErp(QStringLiteral("DATA_WEB")))
+            if (web && vazio(val(p, d.iWeb)) && existeNoErp(d.webErp, QStringLiteral("DATA_WEB")))
                 definirPar(QStringLiteral("DATA_WEB"), hoje, 3);
             // Deferred, its failure is told when its window comes back, in the same words.
             if (adiar)
@@ -716,6 +733,7 @@ class Importador {
         // At the Rantel network only the concentrator's products overwrite existing ones.
         const bool sobrescreve = !c_.rantel || c_.remetente == c_.unidadeMatriz;
         LeitorPacote l(pacote_, tabelaPacote);
+        datas_ = {};
         int iCodigo = -2, iZep = -1, iData = -1, iSituacao = -1;
         std::optional<JanelaProdutos> janela;
         long n = 0;
@@ -1023,6 +1041,7 @@ class Importador {
     std::unique_ptr<deskdb::Recordset> controle_;
     bool semIndiceControle_ = false;
     int iUnidadeControle_ = -1;
+    DatasServidor datas_;
 };
 
 // The sending unit is in the first two characters of the package name; a name without them (the
