@@ -178,7 +178,7 @@ bool ServidorPostgres::iniciar() {
     }
 
     // A port taken between the probe and the start makes the start fail: try a few. The shared server
-    // takes ten test programs at once, each with its units' programs connected.
+    // takes sixteen test programs at once, each with its units' programs connected.
     for (int tentativa = 0; tentativa < 4 && !ativo_; ++tentativa) {
         porta_ = portaLivre();
         const QString opcoes = QStringLiteral(
