@@ -158,9 +158,9 @@ QVariantList valoresDe(const Plano& plano, deskdb::Recordset& rs, const std::vec
     return r;
 }
 
-// Compared with empty as 0; dates to the second.
-bool iguais(const Plano& plano, const QVariantList& a, const QVariantList& b) {
-    for (qsizetype i = 0; i < a.size(); ++i) {
+// Compared with empty as 0; dates to the second. a and b: the plan's compared columns, in order.
+bool iguais(const Plano& plano, const QVariant* a, const QVariant* b) {
+    for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
         const double tolerancia = plano.ehData[i] ? 0.5 / 86400.0 : 1e-9;
         if (std::fabs(numero(a[i]) - numero(b[i])) > tolerancia) return false;
     }
@@ -349,7 +349,8 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
             incluir.push_back(std::move(recebida));
             continue;
         }
-        if (!iguais(plano, it->valores, recebida.valores)) alterar.push_back(std::move(recebida));
+        if (!iguais(plano, it->valores.constData(), recebida.valores.constData()))
+            alterar.push_back(std::move(recebida));
         atuais.erase(it);
     } while (leitor.proximo());
 
@@ -391,63 +392,135 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
     }
 }
 
-// The same merge of TABELA_ESTOQUE_UN on a desktop ERP, set-based: the package file joins the
-// ERP's connection and three statements apply what differs (rows identified by product within the
-// unit). vArquivoMdb must carry no password by now (see fImportarEstoque).
-void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote,
-                              const QString& vArquivoMdb, int vUnidade) {
+// The same merge of TABELA_ESTOQUE_UN on a desktop ERP in one pass over each side: the unit's rows
+// of the ERP (with their rowids) and the package's rows are read once, compared as above, and only
+// what differs is written, by rowid, with statements compiled once. Answers false, having changed
+// nothing, where a row found by its product could be another than the one compared: a product
+// empty, not text or beyond plain ASCII (the file folds the case of ASCII letters only, the
+// comparison that of every letter), or held twice by the unit's copy.
+bool mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote,
+                              int vUnidade) {
+    deskdb::Database& banco = *erp.BancoDados;
     QStringList doPacote;
     for (const deskdb::CampoDef& f : pacote.TableDefs(d.tabela).Fields) doPacote << f.Name.toUpper();
     QStringList doErp;
-    for (const deskdb::CampoDef& f : erp.BancoDados->TableDefs(d.tabela).Fields) doErp << f.Name.toUpper();
-    // Straight on the engine: an INSERT ... SELECT that finds nothing new is no error here.
-    deskdb::Database& banco = *erp.BancoDados;
+    for (const deskdb::CampoDef& f : banco.TableDefs(d.tabela).Fields) doErp << f.Name.toUpper();
+    if (!doPacote.contains(QStringLiteral("CODIGO")) || !doErp.contains(QStringLiteral("CODIGO")))
+        return false;
     const Plano plano =
         montarPlano(d, [&](const QString& c) { return doPacote.contains(c) && doErp.contains(c); });
-    const QString x = d.tabela + " IN '" + citarArquivo(vArquivoMdb) + "' AS X";
-    // Quantities as they are kept (three decimals, empty as 0), on either side of a comparison.
-    auto quantidade = [&](const QString& c) { return "ROUND(COALESCE(" + c + ", 0), 3)"; };
-    auto recebido = [&](qsizetype i) {
-        const QString c = "X." + plano.comparadas[i];
-        return plano.ehQuantidade[i] ? quantidade(c) : c;
+    const qsizetype n = plano.comparadas.size();
+    const QString lista =
+        plano.comparadas.isEmpty() ? QString() : ", [" + plano.comparadas.join("], [") + "]";
+
+    // A product as a key: its upper case, or nothing where the file and the comparison may differ.
+    auto chave = [](const QVariant& v, QString* k) {
+        if (v.typeId() != QMetaType::QString) return false;
+        *k = v.toString();
+        if (k->isEmpty()) return false;
+        for (QChar& c : *k) {
+            if (c.unicode() > 0x7F) return false;
+            if (c >= 'a' && c <= 'z') c = QChar(c.unicode() - 0x20);
+        }
+        return true;
+    };
+    // The compared values of the current row, n per row, as valoresDe takes them.
+    auto ler = [&](deskdb::Recordset& rs, int primeira, std::vector<QVariant>* destino) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const QVariant v = rs.Fields(primeira + static_cast<int>(i)).Value();
+            if (plano.ehQuantidade[i])
+                destino->emplace_back(tresCasas(numero(v)));
+            else
+                destino->push_back(vazio(v) ? QVariant() : QVariant(numero(v)));
+        }
     };
 
-    // Every row of the package is the unit's (checked before): the unit in the conditions lets the
-    // package's own index on (unit, product) serve the joins.
-    banco.Execute("DELETE FROM " + d.tabela + " WHERE UNIDADE_NEGOCIO = ? AND NOT EXISTS (SELECT 1 FROM " +
-                      x + " WHERE X.UNIDADE_NEGOCIO = ? AND X.CODIGO = " + d.tabela + ".CODIGO)",
-                  {vUnidade, vUnidade});
-    if (!plano.comparadas.isEmpty()) {
-        QStringList sets, difere;
-        for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
-            const QString c = plano.comparadas[i];
-            const QString atual = d.tabela + "." + c;
-            sets << c + " = " + recebido(i);
-            // Empty counts as 0, a quantity as kept on both sides; dates to the half second, other
-            // values to the tolerance of the in-memory comparison. Values stored alike (most rows
-            // of a snapshot) skip the rounding, the dearest part of the comparison.
-            difere << "COALESCE(X." + c + " <> " + atual + ", 1) AND ABS(COALESCE(" + recebido(i) +
-                          ", 0) - " +
-                          (plano.ehQuantidade[i] ? quantidade(atual) : "COALESCE(" + atual + ", 0)") +
-                          ") > " +
-                          (plano.ehData[i] ? QStringLiteral("(0.5 / 86400.0)")
-                                           : QStringLiteral("0.000000001"));
+    // The unit's rows of the ERP.
+    std::vector<qint64> rowids;
+    std::vector<QVariant> atuais;
+    QHash<QString, qsizetype> porChave;
+    {
+        auto rs = banco.OpenRecordset(
+            "SELECT rowid, CODIGO" + lista + " FROM [" + d.tabela + "] WHERE UNIDADE_NEGOCIO = ?",
+            deskdb::TipoRecordset::ForwardOnly, 0, {vUnidade});
+        QString k;
+        for (; !rs->Eof(); rs->MoveNext()) {
+            if (!chave(rs->Fields(1).Value(), &k)) return false;
+            qsizetype& lugar = porChave[k];  // its row's place plus one
+            if (lugar) return false;
+            lugar = static_cast<qsizetype>(rowids.size()) + 1;
+            rowids.push_back(rs->Fields(0).Value().toLongLong());
+            ler(*rs, 2, &atuais);
         }
-        banco.Execute("UPDATE " + d.tabela + " SET " + sets.join(", ") + " FROM " + x + " WHERE " + d.tabela +
-                          ".UNIDADE_NEGOCIO = ? AND X.UNIDADE_NEGOCIO = ? AND " + d.tabela +
-                          ".CODIGO = X.CODIGO AND (" + difere.join(" OR ") + ")",
-                      {vUnidade, vUnidade});
     }
-    QStringList colunas{QStringLiteral("CODIGO"), QStringLiteral("UNIDADE_NEGOCIO")};
-    QStringList valores{QStringLiteral("X.CODIGO"), QStringLiteral("?")};
-    for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
-        colunas << plano.comparadas[i];
-        valores << recebido(i);
+
+    // The package's rows, in the order the row-by-row merge reads them: a product the snapshot
+    // repeats is taken once (its first row).
+    std::vector<char> vista(rowids.size(), 0);
+    std::vector<qsizetype> alterar;  // ERP row, its new values at the same place in `recebidos`
+    std::vector<QVariant> recebidos;
+    std::vector<QVariant> incluir;  // product, then its n values
+    QSet<QString> novas;
+    std::vector<QVariant> valores;
+    {
+        auto rs = pacote.OpenRecordset("SELECT CODIGO" + lista + " FROM [" + d.tabela + "] ORDER BY rowid",
+                                       deskdb::TipoRecordset::ForwardOnly);
+        if (rs->Eof()) return true;  // an empty table is not carried at all
+        QString k;
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const QVariant codigo = rs->Fields(0).Value();
+            if (!chave(codigo, &k)) return false;
+            valores.clear();
+            ler(*rs, 1, &valores);
+            const auto it = porChave.constFind(k);
+            if (it == porChave.cend()) {
+                if (novas.contains(k)) continue;
+                novas.insert(k);
+                incluir.push_back(codigo);
+                incluir.insert(incluir.end(), valores.begin(), valores.end());
+                continue;
+            }
+            const qsizetype i = it.value() - 1;
+            if (vista[i]) continue;
+            vista[i] = 1;
+            if (iguais(plano, atuais.data() + i * n, valores.data())) continue;
+            alterar.push_back(i);
+            recebidos.insert(recebidos.end(), valores.begin(), valores.end());
+        }
     }
-    banco.Execute("INSERT INTO " + d.tabela + " (" + colunas.join(", ") + ") SELECT " + valores.join(", ") +
-                      " FROM " + x + " WHERE NOT X.CODIGO IS NULL AND NOT EXISTS (SELECT 1 FROM " + d.tabela +
-                      " WHERE UNIDADE_NEGOCIO = ? AND CODIGO = X.CODIGO)",
-                  {vUnidade, vUnidade});
+
+    // Applied as the row-by-row merge applies it: deletions, updates, insertions.
+    {
+        auto apagar = banco.Preparar("DELETE FROM [" + d.tabela + "] WHERE rowid = ?");
+        for (size_t i = 0; i < rowids.size(); ++i)
+            if (!vista[i]) apagar->Execute({rowids[i]});
+    }
+    auto gravar = [&](const std::vector<QVariant>& origem, size_t inicio, deskdb::Parametros* p) {
+        for (qsizetype i = 0; i < n; ++i) *p << paraGravar(plano, i, origem[inicio + i]);
+    };
+    if (n > 0 && !alterar.empty()) {
+        auto atualizar = banco.Preparar("UPDATE [" + d.tabela + "] SET [" +
+                                        plano.comparadas.join("] = ?, [") + "] = ? WHERE rowid = ?");
+        deskdb::Parametros p;
+        for (size_t j = 0; j < alterar.size(); ++j) {
+            p.clear();
+            gravar(recebidos, j * n, &p);
+            p << rowids[alterar[j]];
+            atualizar->Execute(p);
+        }
+    }
+    if (!incluir.empty()) {
+        auto inserir = banco.Preparar("INSERT INTO [" + d.tabela + "] (CODIGO, UNIDADE_NEGOCIO" + lista +
+                                      ") VALUES (" + QStringLiteral("?, ").repeated(n + 2).chopped(2) + ")");
+        deskdb::Parametros p;
+        for (size_t j = 0; j < incluir.size(); j += n + 1) {
+            p.clear();
+            p << incluir[j] << vUnidade;
+            gravar(incluir, j + 1, &p);
+            inserir->Execute(p);
+        }
+    }
+    return true;
 }
 
 // The same merge of TABELA_ESTOQUE_UN on a server ERP, set-based: the package's rows are copied
@@ -773,7 +846,8 @@ bool importarEstoque(int vUnidade, const QString& vArquivoMdb, bool emConjunto) 
                     if (!feito) Atualizar_TABELA_ESTOQUE_UN_SqlServer(*erp, *pacote, vUnidade);
                 } else {
                     area = QStringLiteral("ESTOQUE");
-                    mesclarUnidadesNoArquivo(definicaoUn(), *erp, *pacote, vArquivoMdb, vUnidade);
+                    if (!mesclarUnidadesNoArquivo(definicaoUn(), *erp, *pacote, vUnidade))
+                        mesclar(definicaoUn(), *erp, *pacote, vUnidade);
                 }
             } else if (nome.compare(kEstoque, Qt::CaseInsensitive) == 0) {
                 if (servidor) {
