@@ -264,6 +264,12 @@ class Recordset {
     QVariant valor(const QString& nome) { return Fields(nome).Value(); }
     void definir(const QString& nome, const QVariant& v) { Fields(nome).setValue(v); }
 
+    // Forward-only recordsets: the field of the current row as the number Value() gives, read
+    // straight from the row without building a value, where it is stored as a number in a column
+    // of a floating kind (double, single, currency, date) or of no declared type. False otherwise
+    // (Null, text, other kinds, other recordsets): Value() then.
+    bool numero(int indice, double* valor);
+
     bool Eof() const;
     bool Bof() const;
     void MoveFirst();
