@@ -158,8 +158,18 @@ QVariantList valoresDe(const Plano& plano, deskdb::Recordset& rs, const std::vec
     return r;
 }
 
+// A compared value held as a plain number (the one-pass merge), Null apart.
+struct Numero {
+    double x = 0;
+    bool nulo = true;
+};
+double numero(const Numero& v) {
+    return v.nulo ? 0.0 : v.x;
+}
+
 // Compared with empty as 0; dates to the second. a and b: the plan's compared columns, in order.
-bool iguais(const Plano& plano, const QVariant* a, const QVariant* b) {
+template <class Valor>
+bool iguais(const Plano& plano, const Valor* a, const Valor* b) {
     for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
         const double tolerancia = plano.ehData[i] ? 0.5 / 86400.0 : 1e-9;
         if (std::fabs(numero(a[i]) - numero(b[i])) > tolerancia) return false;
@@ -393,11 +403,12 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
 }
 
 // The same merge of TABELA_ESTOQUE_UN on a desktop ERP in one pass over each side: the unit's rows
-// of the ERP (with their rowids) and the package's rows are read once, compared as above, and only
-// what differs is written, by rowid, with statements compiled once. Answers false, having changed
-// nothing, where a row found by its product could be another than the one compared: a product
-// empty, not text or beyond plain ASCII (the file folds the case of ASCII letters only, the
-// comparison that of every letter), or held twice by the unit's copy.
+// of the ERP (with their rowids) and the package's rows are read once, side by side in product
+// order, compared as above, and only what differs is written, by rowid, with statements compiled
+// once. Answers false, having changed nothing, where a row found by its product could be another
+// than the one compared: a product empty, not text or beyond plain ASCII (the file folds the case
+// of ASCII letters only, the comparison that of every letter), held twice by the unit's copy, or
+// an order that is not the file's own case-blind one.
 bool mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote,
                               int vUnidade) {
     deskdb::Database& banco = *erp.BancoDados;
@@ -413,111 +424,138 @@ bool mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb:
     const QString lista =
         plano.comparadas.isEmpty() ? QString() : ", [" + plano.comparadas.join("], [") + "]";
 
-    // A product as a key: its upper case, or nothing where the file and the comparison may differ.
-    auto chave = [](const QVariant& v, QString* k) {
-        if (v.typeId() != QMetaType::QString) return false;
-        *k = v.toString();
-        if (k->isEmpty()) return false;
-        for (QChar& c : *k) {
-            if (c.unicode() > 0x7F) return false;
-            if (c >= 'a' && c <= 'z') c = QChar(c.unicode() - 0x20);
-        }
-        return true;
+    // One side in product order: its current row's product and compared values (as valoresDe
+    // takes them).
+    struct Lado {
+        std::unique_ptr<deskdb::Recordset> rs;
+        int codigo = 0;  // position of CODIGO; the compared columns follow it
+        bool fim = false;
+        QVariant original;
+        QString chave;
+        std::vector<Numero> valores;
     };
-    // The compared values of the current row, n per row, as valoresDe takes them.
-    auto ler = [&](deskdb::Recordset& rs, int primeira, std::vector<QVariant>* destino) {
-        for (qsizetype i = 0; i < n; ++i) {
-            const QVariant v = rs.Fields(primeira + static_cast<int>(i)).Value();
-            if (plano.ehQuantidade[i])
-                destino->emplace_back(tresCasas(numero(v)));
-            else
-                destino->push_back(vazio(v) ? QVariant() : QVariant(numero(v)));
+    // Plain ASCII text compared as the file compares it without case: letters as lower case, then
+    // the shorter first.
+    auto comparar = [](const QString& a, const QString& b) {
+        const qsizetype m = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < m; ++i) {
+            char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 'A' && x <= 'Z') x += 0x20;
+            if (y >= 'A' && y <= 'Z') y += 0x20;
+            if (x != y) return x < y ? -1 : 1;
         }
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
     };
-
-    // The unit's rows of the ERP.
-    std::vector<qint64> rowids;
-    std::vector<QVariant> atuais;
-    QHash<QString, qsizetype> porChave;
-    {
-        auto rs = banco.OpenRecordset(
-            "SELECT rowid, CODIGO" + lista + " FROM [" + d.tabela + "] WHERE UNIDADE_NEGOCIO = ?",
-            deskdb::TipoRecordset::ForwardOnly, 0, {vUnidade});
-        QString k;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            if (!chave(rs->Fields(1).Value(), &k)) return false;
-            qsizetype& lugar = porChave[k];  // its row's place plus one
-            if (lugar) return false;
-            lugar = static_cast<qsizetype>(rowids.size()) + 1;
-            rowids.push_back(rs->Fields(0).Value().toLongLong());
-            ler(*rs, 2, &atuais);
-        }
-    }
-
-    // The package's rows, in the order the row-by-row merge reads them: a product the snapshot
-    // repeats is taken once (its first row).
-    std::vector<char> vista(rowids.size(), 0);
-    std::vector<qsizetype> alterar;  // ERP row, its new values at the same place in `recebidos`
-    std::vector<QVariant> recebidos;
-    std::vector<QVariant> incluir;  // product, then its n values
-    QSet<QString> novas;
-    std::vector<QVariant> valores;
-    {
-        auto rs = pacote.OpenRecordset("SELECT CODIGO" + lista + " FROM [" + d.tabela + "] ORDER BY rowid",
-                                       deskdb::TipoRecordset::ForwardOnly);
-        if (rs->Eof()) return true;  // an empty table is not carried at all
-        QString k;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const QVariant codigo = rs->Fields(0).Value();
-            if (!chave(codigo, &k)) return false;
-            valores.clear();
-            ler(*rs, 1, &valores);
-            const auto it = porChave.constFind(k);
-            if (it == porChave.cend()) {
-                if (novas.contains(k)) continue;
-                novas.insert(k);
-                incluir.push_back(codigo);
-                incluir.insert(incluir.end(), valores.begin(), valores.end());
-                continue;
+    // The next product of a side (the first, on the side's first call), a repeated one skipped
+    // where that is allowed; false where the product or the order does not fit.
+    auto avancar = [&](Lado& l, bool primeira, bool repetidas) {
+        for (;;) {
+            if (!primeira) l.rs->MoveNext();
+            if (l.rs->Eof()) {
+                l.fim = true;
+                return true;
             }
-            const qsizetype i = it.value() - 1;
-            if (vista[i]) continue;
-            vista[i] = 1;
-            if (iguais(plano, atuais.data() + i * n, valores.data())) continue;
-            alterar.push_back(i);
-            recebidos.insert(recebidos.end(), valores.begin(), valores.end());
+            QVariant v = l.rs->Fields(l.codigo).Value();
+            if (v.typeId() != QMetaType::QString) return false;
+            QString k = v.toString();
+            if (k.isEmpty()) return false;
+            for (const QChar c : std::as_const(k))
+                if (c.unicode() > 0x7F) return false;
+            const int ordem = primeira ? 1 : comparar(k, l.chave);
+            if (ordem < 0 || (ordem == 0 && !repetidas)) return false;
+            primeira = false;
+            if (ordem == 0) continue;
+            l.original = std::move(v);
+            l.chave = std::move(k);
+            l.valores.clear();
+            for (qsizetype i = 0; i < n; ++i) {
+                const int coluna = l.codigo + 1 + static_cast<int>(i);
+                if (double y; l.rs->numero(coluna, &y)) {
+                    l.valores.push_back({plano.ehQuantidade[i] ? tresCasas(y) : y, false});
+                    continue;
+                }
+                const QVariant x = l.rs->Fields(coluna).Value();
+                if (plano.ehQuantidade[i])
+                    l.valores.push_back({tresCasas(numero(x)), false});
+                else
+                    l.valores.push_back(vazio(x) ? Numero{} : Numero{numero(x), false});
+            }
+            return true;
         }
+    };
+
+    // Every row of the package is the unit's (checked before): the unit in the condition lets
+    // the package's own index on (unit, product) give the order. Of a product the package repeats,
+    // its first row is taken, as the row-by-row merge takes it.
+    Lado recebido, atual;
+    recebido.codigo = 0;
+    recebido.rs = pacote.OpenRecordset(
+        "SELECT CODIGO" + lista + " FROM [" + d.tabela + "] WHERE UNIDADE_NEGOCIO = ? ORDER BY CODIGO, rowid",
+        deskdb::TipoRecordset::ForwardOnly, 0, {vUnidade});
+    if (recebido.rs->Eof()) return true;  // an empty table is not carried at all
+    atual.codigo = 1;
+    atual.rs = banco.OpenRecordset(
+        "SELECT rowid, CODIGO" + lista + " FROM [" + d.tabela + "] WHERE UNIDADE_NEGOCIO = ? ORDER BY CODIGO",
+        deskdb::TipoRecordset::ForwardOnly, 0, {vUnidade});
+    if (!avancar(recebido, true, true) || !avancar(atual, true, false)) return false;
+    std::vector<qint64> apagar, alterar;
+    std::vector<Numero> novosValores;    // n per row of `alterar`
+    std::vector<QVariant> incluir;       // products
+    std::vector<Numero> valoresIncluir;  // n per product of `incluir`
+    while (!recebido.fim || !atual.fim) {
+        const int c = recebido.fim ? -1 : atual.fim ? 1 : comparar(atual.chave, recebido.chave);
+        bool ok = true;
+        if (c < 0) {
+            apagar.push_back(atual.rs->Fields(0).Value().toLongLong());
+            ok = avancar(atual, false, false);
+        } else if (c > 0) {
+            incluir.push_back(recebido.original);
+            valoresIncluir.insert(valoresIncluir.end(), recebido.valores.begin(), recebido.valores.end());
+            ok = avancar(recebido, false, true);
+        } else {
+            if (!iguais(plano, atual.valores.data(), recebido.valores.data())) {
+                alterar.push_back(atual.rs->Fields(0).Value().toLongLong());
+                novosValores.insert(novosValores.end(), recebido.valores.begin(), recebido.valores.end());
+            }
+            ok = avancar(atual, false, false) && avancar(recebido, false, true);
+        }
+        if (!ok) return false;
     }
+    recebido.rs.reset();
+    atual.rs.reset();
 
     // Applied as the row-by-row merge applies it: deletions, updates, insertions.
     {
-        auto apagar = banco.Preparar("DELETE FROM [" + d.tabela + "] WHERE rowid = ?");
-        for (size_t i = 0; i < rowids.size(); ++i)
-            if (!vista[i]) apagar->Execute({rowids[i]});
+        auto instrucao = banco.Preparar("DELETE FROM [" + d.tabela + "] WHERE rowid = ?");
+        for (const qint64 rowid : apagar) instrucao->Execute({rowid});
     }
-    auto gravar = [&](const std::vector<QVariant>& origem, size_t inicio, deskdb::Parametros* p) {
-        for (qsizetype i = 0; i < n; ++i) *p << paraGravar(plano, i, origem[inicio + i]);
+    auto gravar = [&](const std::vector<Numero>& origem, size_t inicio, deskdb::Parametros* p) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const Numero& v = origem[inicio + i];
+            *p << paraGravar(plano, i, v.nulo ? QVariant() : QVariant(v.x));
+        }
     };
     if (n > 0 && !alterar.empty()) {
-        auto atualizar = banco.Preparar("UPDATE [" + d.tabela + "] SET [" +
+        auto instrucao = banco.Preparar("UPDATE [" + d.tabela + "] SET [" +
                                         plano.comparadas.join("] = ?, [") + "] = ? WHERE rowid = ?");
         deskdb::Parametros p;
         for (size_t j = 0; j < alterar.size(); ++j) {
             p.clear();
-            gravar(recebidos, j * n, &p);
-            p << rowids[alterar[j]];
-            atualizar->Execute(p);
+            gravar(novosValores, j * n, &p);
+            p << alterar[j];
+            instrucao->Execute(p);
         }
     }
     if (!incluir.empty()) {
-        auto inserir = banco.Preparar("INSERT INTO [" + d.tabela + "] (CODIGO, UNIDADE_NEGOCIO" + lista +
-                                      ") VALUES (" + QStringLiteral("?, ").repeated(n + 2).chopped(2) + ")");
+        auto instrucao =
+            banco.Preparar("INSERT INTO [" + d.tabela + "] (CODIGO, UNIDADE_NEGOCIO" + lista + ") VALUES (" +
+                           QStringLiteral("?, ").repeated(n + 2).chopped(2) + ")");
         deskdb::Parametros p;
-        for (size_t j = 0; j < incluir.size(); j += n + 1) {
+        for (size_t j = 0; j < incluir.size(); ++j) {
             p.clear();
             p << incluir[j] << vUnidade;
-            gravar(incluir, j + 1, &p);
-            inserir->Execute(p);
+            gravar(valoresIncluir, j * n, &p);
+            instrucao->Execute(p);
         }
     }
     return true;
