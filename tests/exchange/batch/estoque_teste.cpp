@@ -160,10 +160,10 @@ INSTANTIATE_TEST_SUITE_P(Motores, EstoqueRede, ::testing::Values(false, true),
 // comparison does: store 02's snapshot imported into two equal receiver databases, one way each,
 // leaves them equal. Receivers' old copies: a changed quantity, one equal once rounded to three
 // decimals, an empty minimum against 0, a date within half a second, a count date the snapshot
-// no longer has, a product gone, one with no code, one new with empty quantities; a copy that
-// holds one product twice in different case (left to the comparison); and a product beyond plain
-// ASCII that the copy holds with its letters in another case. Parameter: the receiver's ERP is on
-// the database server.
+// no longer has, a product gone, one with no code (and the same copy without it), one new with
+// empty quantities; a copy that holds one product twice in different case (left to the
+// comparison); and a product beyond plain ASCII that the copy holds with its letters in another
+// case. Parameter: the receiver's ERP is on the database server.
 class EstoqueConjunto : public ::testing::TestWithParam<bool> {};
 
 TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
@@ -265,7 +265,11 @@ TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
         QString pacote;
         qsizetype linhas;
     };
-    QList<Caso> casos{{copiaAntiga, mdb, 7}, {copiaAntiga + QStringList{acento}, mdbAcento, 8}};
+    // Without the row of no code the unit's copy is one the file's merge takes in one pass.
+    const QString semVazio = QStringLiteral("DELETE FROM TABELA_ESTOQUE_UN WHERE CODIGO IS NULL");
+    QList<Caso> casos{{copiaAntiga, mdb, 7},
+                      {copiaAntiga + QStringList{semVazio}, mdb, 7},
+                      {copiaAntiga + QStringList{acento}, mdbAcento, 8}};
     // A file's unique index on the unit and product (without case) cannot hold the product twice.
     if (noServidor) casos << Caso{copiaAntiga + QStringList{duasCaixas}, mdb, 8};
     for (const Caso& c : casos) {
