@@ -440,6 +440,27 @@ TEST_F(DeskDb, RecordsetSoParaFrente) {
     EXPECT_TRUE(vazio->Eof());
     // The pass holds no lock once read to its end: the file takes writes from the same connection.
     EXPECT_EQ(erp->Execute("UPDATE TABELA_PRO SET PRECO = 5 WHERE CODIGO = 'A3'"), 1);
+
+    // A number read straight from the row is the one Value() gives; where Value() gives no
+    // number as such (Null, text, a whole-number column) the caller is sent to it.
+    erp->Execute("CREATE TABLE N (D DOUBLE, L LONG, T TEXT(10), DT DATETIME)");
+    erp->Execute(
+        "INSERT INTO N VALUES (2.5, 7, '3', 45356.25), (3, 2.6, 'x', NULL), (NULL, NULL, NULL, NULL)");
+    auto n = erp->OpenRecordset("SELECT D, L, T, DT, D * 2 AS E, 5 AS F FROM N", TipoRecordset::ForwardOnly);
+    for (; !n->Eof(); n->MoveNext()) {
+        for (int i = 0; i < n->FieldCount(); ++i) {
+            SCOPED_TRACE(i);
+            const QVariant v = n->Fields(i).Value();
+            double x = -1;
+            const bool lido = n->numero(i, &x);
+            const bool esperado = v.isValid() && (v.typeId() == QMetaType::Double ||
+                                                  (i == 5 && v.typeId() == QMetaType::LongLong));
+            EXPECT_EQ(lido, esperado) << v.toString().toStdString();
+            if (lido) {
+                EXPECT_EQ(x, v.toDouble());
+            }
+        }
+    }
 }
 
 // A statement prepared once and run row by row, by the rowids a forward-only pass read: values
