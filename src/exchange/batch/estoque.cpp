@@ -359,8 +359,13 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
             incluir.push_back(std::move(recebida));
             continue;
         }
-        if (!iguais(plano, it->valores.constData(), recebida.valores.constData()))
+        if (!iguais(plano, it->valores.constData(), recebida.valores.constData())) {
+            // Written to the row compared, found by its own key: the package may carry the
+            // product's letters in another case, which the server and the file's case folding
+            // (ASCII only) would not match.
+            recebida.chave = it->chave;
             alterar.push_back(std::move(recebida));
+        }
         atuais.erase(it);
     } while (leitor.proximo());
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/ajustes.h"
 #include "common/historico.h"
 #include "common/pastas.h"
@@ -162,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Motores, EstoqueRede, ::testing::Values(false, true),
 // decimals, an empty minimum against 0, a date within half a second, a count date the snapshot
 // no longer has, a product gone, one with no code (and the same copy without it), one new with
 // empty quantities; a copy that holds one product twice in different case (left to the
-// comparison); and a product beyond plain ASCII that the copy holds with its letters in another
-// case. Parameter: the receiver's ERP is on the database server.
+// comparison); and a product, plain ASCII or beyond it, that the copy holds with its letters in
+// another case. Parameter: the receiver's ERP is on the database server.
 class EstoqueConjunto : public ::testing::TestWithParam<bool> {};
 
 TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
@@ -216,6 +218,8 @@ TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
         "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('ab7', 2, 1), ('AB7', "
         "2, "
         "9)";
+    const QString minusculas =
+        "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('ab7', 2, 1)";
     const QString acento =
         "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('çA1', 2, 99)";
     const QString todas =
@@ -259,19 +263,23 @@ TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
         erp->Close();
         return r;
     };
-    // The receiver's old copy, the snapshot, the rows the receiver then holds.
+    // The receiver's old copy, the snapshot, the rows the receiver then holds and, for a product
+    // the copy holds with its letters in another case, its row there after the import: the
+    // snapshot's values under the receiver's own code.
     struct Caso {
         QStringList antiga;
         QString pacote;
         qsizetype linhas;
+        QString chegou;
     };
     // Without the row of no code the unit's copy is one the file's merge takes in one pass.
     const QString semVazio = QStringLiteral("DELETE FROM TABELA_ESTOQUE_UN WHERE CODIGO IS NULL");
-    QList<Caso> casos{{copiaAntiga, mdb, 7},
-                      {copiaAntiga + QStringList{semVazio}, mdb, 7},
-                      {copiaAntiga + QStringList{acento}, mdbAcento, 8}};
+    QList<Caso> casos{{copiaAntiga, mdb, 7, {}},
+                      {copiaAntiga + QStringList{semVazio}, mdb, 7, {}},
+                      {copiaAntiga + QStringList{acento}, mdbAcento, 8, QStringLiteral("çA1|2|7|")},
+                      {copiaAntiga + QStringList{minusculas}, mdb, 7, QStringLiteral("ab7|2|2|")}};
     // A file's unique index on the unit and product (without case) cannot hold the product twice.
-    if (noServidor) casos << Caso{copiaAntiga + QStringList{duasCaixas}, mdb, 8};
+    if (noServidor) casos << Caso{copiaAntiga + QStringList{duasCaixas}, mdb, 8, {}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.antiga.join("; ").toStdString());
         const QStringList porLinha = importar("linha", c.antiga, c.pacote, &fImportarEstoquePorLinha);
@@ -281,6 +289,12 @@ TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
         EXPECT_EQ(emConjunto.filter("000003").size(), 0);
         EXPECT_EQ(emConjunto.filter("000005").size(), 1);
         EXPECT_EQ(emConjunto.size(), c.linhas) << emConjunto.join("\n").toStdString();
+        if (!c.chegou.isEmpty()) {
+            EXPECT_EQ(std::count_if(emConjunto.cbegin(), emConjunto.cend(),
+                                    [&](const QString& l) { return l.startsWith(c.chegou); }),
+                      1)
+                << emConjunto.join("\n").toStdString();
+        }
     }
 }
 
