@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -110,22 +111,33 @@ Ambiente& ambiente() {
     return a;
 }
 
+// CPU seconds of this process so far: on a busy machine the wall time of either side also holds
+// the time other programs took from it.
+double cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 void BM_ImportarEstoque(benchmark::State& state) {
     Ambiente& a = ambiente();
-    double totalMotor = 0, totalBruto = 0;
+    double totalMotor = 0, totalBruto = 0, cpuMotor = 0, cpuBruto = 0;
     for (auto _ : state) {
         pLiberarConfiguracoes();
         QFile::remove(a.erp);
         QFile::copy(a.modelo, a.erp);
+        double c0 = cpu();
         auto t0 = Relogio::now();
         const bool ok = fImportarEstoque(2, a.pacote);
         const double motor = segundos(t0);
+        cpuMotor += cpu() - c0;
         if (!ok) state.SkipWithError("fImportarEstoque failed");
         pLiberarConfiguracoes();
 
         QFile::remove(a.erp);
         QFile::copy(a.modelo, a.erp);
         sqlite3* db = abrir(a.erp);
+        c0 = cpu();
         t0 = Relogio::now();
         executar(db, "ATTACH '" + a.pacote + "' AS pkg");
         executar(db, "BEGIN");
@@ -134,6 +146,7 @@ void BM_ImportarEstoque(benchmark::State& state) {
         executar(db, "COMMIT");
         executar(db, "DETACH pkg");
         const double cru = segundos(t0);
+        cpuBruto += cpu() - c0;
         sqlite3_close(db);
         totalMotor += motor;
         totalBruto += cru;
@@ -142,6 +155,7 @@ void BM_ImportarEstoque(benchmark::State& state) {
     state.counters["motor_ms"] = 1000 * totalMotor / state.iterations();
     state.counters["bruto_ms"] = 1000 * totalBruto / state.iterations();
     state.counters["razao"] = totalMotor / totalBruto;
+    state.counters["razao_cpu"] = cpuMotor / cpuBruto;
 }
 BENCHMARK(BM_ImportarEstoque)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

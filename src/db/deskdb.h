@@ -32,6 +32,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tarvo::deskdb {
 
@@ -104,6 +105,7 @@ struct QueryDef {
 
 class Conexao;
 class Recordset;
+class Instrucao;
 
 // Folders whose files SQL text may name (IN '...', [MS Access;DATABASE=...]). The program folder
 // and the work folders of common/pastas.h are always allowed; so is the folder of every database
@@ -148,6 +150,9 @@ class Database : public std::enable_shared_from_this<Database> {
 
     // Runs one action statement; returns and records the rows it touched.
     int Execute(const QString& sql, const Parametros& parametros = {});
+    // One action statement (INSERT, UPDATE, DELETE on this database's own tables) rewritten and
+    // compiled once, to be run many times with other values; 3001 for any other statement.
+    std::unique_ptr<Instrucao> Preparar(const QString& sql);
     int RecordsAffected() const { return registrosAfetados_; }
 
     // A table name gives a table recordset by default, any other text a dynaset. A stored
@@ -200,6 +205,25 @@ class Database : public std::enable_shared_from_this<Database> {
     int registrosAfetados_ = 0;
 };
 
+// A prepared action statement (Database::Preparar): a loop that writes thousands of rows one at a
+// time, by rowid, pays the rewriting and compiling once. Each run joins the workspace's
+// transaction as Execute does. It keeps its connection open while it lives.
+class Instrucao {
+  public:
+    ~Instrucao();
+    Instrucao(const Instrucao&) = delete;
+    Instrucao& operator=(const Instrucao&) = delete;
+    // Runs the statement with these values; returns the rows it touched.
+    int Execute(const Parametros& parametros);
+
+  private:
+    friend class Database;
+    Instrucao(std::shared_ptr<Conexao> c, QString sql, sqlite3_stmt* st);
+    std::shared_ptr<Conexao> conexao_;
+    QString sql_;  // the caller's text, for errors
+    sqlite3_stmt* st_;
+};
+
 class Recordset;
 
 // One field of the current row of a recordset (a light handle; valid while the recordset is).
@@ -239,6 +263,12 @@ class Recordset {
     // Shortcuts: the value of a field of the current row, and setting it during AddNew/Edit.
     QVariant valor(const QString& nome) { return Fields(nome).Value(); }
     void definir(const QString& nome, const QVariant& v) { Fields(nome).setValue(v); }
+
+    // Forward-only recordsets: the field of the current row as the number Value() gives, read
+    // straight from the row without building a value, where it is stored as a number in a column
+    // of a floating kind (double, single, currency, date) or of no declared type. False otherwise
+    // (Null, text, other kinds, other recordsets): Value() then.
+    bool numero(int indice, double* valor);
 
     bool Eof() const;
     bool Bof() const;

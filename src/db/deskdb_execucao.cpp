@@ -311,6 +311,33 @@ int Database::Execute(const QString& sql, const Parametros& parametros) {
     return registrosAfetados_;
 }
 
+std::unique_ptr<Instrucao> Database::Preparar(const QString& sql) {
+    Conexao& c = viva(conexao_);
+    ContextoReescrita ctx = contextoReescrita(c);
+    // A statement kept compiled must not depend on a file joined for one statement only.
+    ctx.anexar = [](const QString&, const QString&) -> QString { lancar(erro::OperacaoNaoPermitida); };
+    const Reescrita r = reescrever(sql, ctx);
+    if (r.tipo != Reescrita::Tipo::Comum || r.retornaLinhas) lancar(erro::OperacaoNaoPermitida, sql.left(80));
+    Comando st = c.prepararProprio(r.sql);
+    return std::unique_ptr<Instrucao>(new Instrucao(conexao_, sql, st.soltar()));
+}
+
+Instrucao::Instrucao(std::shared_ptr<Conexao> c, QString sql, sqlite3_stmt* st)
+    : conexao_(std::move(c)), sql_(std::move(sql)), st_(st) {}
+
+Instrucao::~Instrucao() {
+    sqlite3_finalize(st_);
+}
+
+int Instrucao::Execute(const Parametros& parametros) {
+    Conexao& c = viva(conexao_);
+    c.sincronizarTransacao();
+    const int n = c.executar(st_, parametros, sql_);
+    // Reset at once: between runs the statement holds nothing and takes new values.
+    sqlite3_reset(st_);
+    return n;
+}
+
 QString Database::AnexarBanco(const QString& caminho, const QString& connect) {
     return viva(conexao_).anexar(caminho, senhaDoConnect(connect));
 }

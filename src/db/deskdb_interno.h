@@ -52,6 +52,12 @@ class Comando {
         }
     }
     sqlite3_stmt* get() const { return st_; }
+    // Hands a statement of the caller's own over to another holder, who finalizes it.
+    sqlite3_stmt* soltar() {
+        sqlite3_stmt* st = st_;
+        st_ = nullptr;
+        return st;
+    }
     operator sqlite3_stmt*() const { return st_; }
 
   private:

@@ -149,7 +149,19 @@ struct Recordset::Impl {
         Linha* l = atual();
         if (!l) lancar(erro::SemRegistroAtual);
         if (l->excluida) lancar(erro::RegistroExcluido);
-        return modoSeek ? valorSeek(i) : l->v[i];
+        if (modoSeek) return valorSeek(i);
+        if (cursor.get() && !cursorLido[i]) {
+            l->v[i] = lerColuna(cursor, i, campos[i].tipo, campos[i].conhecido);
+            cursorLido[i] = 1;
+        }
+        return l->v[i];
+    }
+
+    // Forward-only recordsets: every column of the current row read (those not asked for yet).
+    void lerCursorInteiro() {
+        if (!cursor.get() || linhas.empty()) return;
+        for (size_t i = 0; i < campos.size(); ++i)
+            if (!cursorLido[i]) valorAtual(static_cast<int>(i));
     }
 
     Linha* atual() {
@@ -196,7 +208,10 @@ struct Recordset::Impl {
     };
     std::vector<TextoSeek> textosSeek;
     // Forward-only recordsets: the statement stays open and its current row is the only one held.
+    // A column of it is read from the statement when first asked for: a pass that reads a few
+    // columns as numbers, or each one once, builds no value twice.
     Comando cursor;
+    std::vector<char> cursorLido;  // per column: its value of the current row is in linhas[0]
 
     void esquecerInstrucoes() {
         colunaSeek.clear();
@@ -286,7 +301,8 @@ struct Recordset::Impl {
         const int rc = sqlite3_step(cursor);
         if (rc == SQLITE_ROW) {
             if (linhas.empty()) linhas.emplace_back();
-            lerLinha(cursor, linhas.front(), 0);
+            linhas.front().v.resize(campos.size());
+            cursorLido.assign(campos.size(), 0);
             pos = 0;
             ++lidas;
             return;
@@ -450,6 +466,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, Ti
                 }
     }
     // Columns without a declared type take the kind of their first value.
+    d.lerCursorInteiro();
     for (size_t i = 0; i < d.campos.size(); ++i) {
         if (d.campos[i].conhecido) continue;
         for (const auto& l : d.linhas) {
@@ -559,6 +576,29 @@ bool Recordset::Eof() const {
     if (d_->modoSeek) return noMatch_;
     d_->garantirCarregado();
     return d_->pos >= static_cast<int>(d_->linhas.size()) || d_->linhas.empty();
+}
+
+bool Recordset::numero(int indice, double* valor) {
+    auto& d = *d_;
+    if (!d.cursor.get() || d.linhas.empty() || indice < 0 || indice >= static_cast<int>(d.campos.size()))
+        return false;
+    const InfoCampo& f = d.campos[indice];
+    if (f.conhecido && f.tipo != TipoCampo::Double && f.tipo != TipoCampo::Single &&
+        f.tipo != TipoCampo::Currency && f.tipo != TipoCampo::Date)
+        return false;
+    // As lerColuna reads it: a floating kind through a double, a whole number of no declared type
+    // as the whole number.
+    switch (sqlite3_column_type(d.cursor, indice)) {
+        case SQLITE_FLOAT:
+            *valor = sqlite3_column_double(d.cursor, indice);
+            return true;
+        case SQLITE_INTEGER:
+            *valor = f.conhecido ? sqlite3_column_double(d.cursor, indice)
+                                 : static_cast<double>(sqlite3_column_int64(d.cursor, indice));
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool Recordset::Bof() const {
@@ -843,6 +883,7 @@ void Recordset::FindFirst(const QString& criterio) {
 void Recordset::FindNext(const QString& criterio) {
     auto& d = *d_;
     d.garantirCarregado();
+    d.lerCursorInteiro();
     // The criterion is evaluated over each row's values, bound as a one-row subquery.
     QStringList colunas;
     for (const auto& f : d.campos)

@@ -440,6 +440,72 @@ TEST_F(DeskDb, RecordsetSoParaFrente) {
     EXPECT_TRUE(vazio->Eof());
     // The pass holds no lock once read to its end: the file takes writes from the same connection.
     EXPECT_EQ(erp->Execute("UPDATE TABELA_PRO SET PRECO = 5 WHERE CODIGO = 'A3'"), 1);
+
+    // A number read straight from the row is the one Value() gives; where Value() gives no
+    // number as such (Null, text, a whole-number column) the caller is sent to it.
+    erp->Execute("CREATE TABLE N (D DOUBLE, L LONG, T TEXT(10), DT DATETIME)");
+    erp->Execute(
+        "INSERT INTO N VALUES (2.5, 7, '3', 45356.25), (3, 2.6, 'x', NULL), (NULL, NULL, NULL, NULL)");
+    auto n = erp->OpenRecordset("SELECT D, L, T, DT, D * 2 AS E, 5 AS F FROM N", TipoRecordset::ForwardOnly);
+    for (; !n->Eof(); n->MoveNext()) {
+        for (int i = 0; i < n->FieldCount(); ++i) {
+            SCOPED_TRACE(i);
+            const QVariant v = n->Fields(i).Value();
+            double x = -1;
+            const bool lido = n->numero(i, &x);
+            const bool esperado = v.isValid() && (v.typeId() == QMetaType::Double ||
+                                                  (i == 5 && v.typeId() == QMetaType::LongLong));
+            EXPECT_EQ(lido, esperado) << v.toString().toStdString();
+            if (lido) {
+                EXPECT_EQ(x, v.toDouble());
+            }
+        }
+    }
+}
+
+// A statement prepared once and run row by row, by the rowids a forward-only pass read: values
+// converted as Execute converts them (text into a date column), every run inside the workspace's
+// transaction, an error leaving the statement ready for the next values.
+TEST_F(DeskDb, InstrucaoPreparadaRodaPorRowid) {
+    erp->Execute("CREATE UNIQUE INDEX UNICO ON TABELA_PRO (CODIGO)");
+    QList<qlonglong> rowids;
+    for (auto rs = erp->OpenRecordset("SELECT rowid, CODIGO FROM TABELA_PRO ORDER BY CODIGO",
+                                      TipoRecordset::ForwardOnly);
+         !rs->Eof(); rs->MoveNext())
+        rowids << rs->Fields(0).Value().toLongLong();
+    ASSERT_EQ(rowids.size(), 3);
+    auto atualizar = erp->Preparar("UPDATE TABELA_PRO SET DATA_ATUALIZADO = ?, PRECO = ? WHERE rowid = ?");
+    auto inserir = erp->Preparar("INSERT INTO TABELA_PRO (CODIGO, PRECO) VALUES (?, ?)");
+    workspace().BeginTrans();
+    EXPECT_EQ(atualizar->Execute({QStringLiteral("06/03/2024"), 7, rowids[0]}), 1);
+    EXPECT_EQ(atualizar->Execute({QVariant(), 8, rowids[2]}), 1);
+    EXPECT_EQ(atualizar->Execute({QVariant(), 9, 999}), 0);
+    try {
+        inserir->Execute({QStringLiteral("a2"), 1});
+        ADD_FAILURE() << "a duplicate key was written";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, erro::ChaveDuplicada);
+    }
+    EXPECT_EQ(inserir->Execute({QStringLiteral("A4"), 1}), 1);
+    EXPECT_DOUBLE_EQ(primeiro(erp, "SELECT DATA_ATUALIZADO FROM TABELA_PRO WHERE CODIGO = 'A1'").toDouble(),
+                     45357.0);
+    EXPECT_FALSE(primeiro(erp, "SELECT DATA_ATUALIZADO FROM TABELA_PRO WHERE CODIGO = 'A3'").isValid());
+    EXPECT_DOUBLE_EQ(primeiro(erp, "SELECT SUM(PRECO) FROM TABELA_PRO").toDouble(), 7 + 2 + 8 + 1);
+    workspace().Rollback();
+    EXPECT_DOUBLE_EQ(primeiro(erp, "SELECT SUM(PRECO) FROM TABELA_PRO").toDouble(), 1.5 + 2 + 3);
+    // After the transaction a run commits on its own.
+    EXPECT_EQ(atualizar->Execute({QVariant(), 4, rowids[1]}), 1);
+    EXPECT_EQ(primeiro(erp, "SELECT PRECO FROM TABELA_PRO WHERE CODIGO = 'A2'").toDouble(), 4.0);
+
+    // Action statements on the file's own tables only.
+    const QString outro = pasta.arquivo("Outro.mdb");
+    Database::CreateDatabase(outro)->Execute("CREATE TABLE T (A LONG)");
+    for (const QString& sql :
+         {QStringLiteral("SELECT * FROM TABELA_PRO"), QStringLiteral("CREATE TABLE X (A LONG)"),
+          "INSERT INTO T IN '" + outro + "' (A) VALUES (?)"}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_THROW(erp->Preparar(sql), DbError);
+    }
 }
 
 TEST_F(DeskDb, TransacoesAninhadasEConexaoCompartilhada) {

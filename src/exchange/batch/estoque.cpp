@@ -158,9 +158,19 @@ QVariantList valoresDe(const Plano& plano, deskdb::Recordset& rs, const std::vec
     return r;
 }
 
-// Compared with empty as 0; dates to the second.
-bool iguais(const Plano& plano, const QVariantList& a, const QVariantList& b) {
-    for (qsizetype i = 0; i < a.size(); ++i) {
+// A compared value held as a plain number (the one-pass merge), Null apart.
+struct Numero {
+    double x = 0;
+    bool nulo = true;
+};
+double numero(const Numero& v) {
+    return v.nulo ? 0.0 : v.x;
+}
+
+// Compared with empty as 0; dates to the second. a and b: the plan's compared columns, in order.
+template <class Valor>
+bool iguais(const Plano& plano, const Valor* a, const Valor* b) {
+    for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
         const double tolerancia = plano.ehData[i] ? 0.5 / 86400.0 : 1e-9;
         if (std::fabs(numero(a[i]) - numero(b[i])) > tolerancia) return false;
     }
@@ -349,7 +359,13 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
             incluir.push_back(std::move(recebida));
             continue;
         }
-        if (!iguais(plano, it->valores, recebida.valores)) alterar.push_back(std::move(recebida));
+        if (!iguais(plano, it->valores.constData(), recebida.valores.constData())) {
+            // Written to the row compared, found by its own key: the package may carry the
+            // product's letters in another case, which the server and the file's case folding
+            // (ASCII only) would not match.
+            recebida.chave = it->chave;
+            alterar.push_back(std::move(recebida));
+        }
         atuais.erase(it);
     } while (leitor.proximo());
 
@@ -391,63 +407,163 @@ void mesclar(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote
     }
 }
 
-// The same merge of TABELA_ESTOQUE_UN on a desktop ERP, set-based: the package file joins the
-// ERP's connection and three statements apply what differs (rows identified by product within the
-// unit). vArquivoMdb must carry no password by now (see fImportarEstoque).
-void mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote,
-                              const QString& vArquivoMdb, int vUnidade) {
+// The same merge of TABELA_ESTOQUE_UN on a desktop ERP in one pass over each side: the unit's rows
+// of the ERP (with their rowids) and the package's rows are read once, side by side in product
+// order, compared as above, and only what differs is written, by rowid, with statements compiled
+// once. Answers false, having changed nothing, where a row found by its product could be another
+// than the one compared: a product empty, not text or beyond plain ASCII (the file folds the case
+// of ASCII letters only, the comparison that of every letter), held twice by the unit's copy, or
+// an order that is not the file's own case-blind one.
+bool mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb::Database& pacote,
+                              int vUnidade) {
+    deskdb::Database& banco = *erp.BancoDados;
     QStringList doPacote;
     for (const deskdb::CampoDef& f : pacote.TableDefs(d.tabela).Fields) doPacote << f.Name.toUpper();
     QStringList doErp;
-    for (const deskdb::CampoDef& f : erp.BancoDados->TableDefs(d.tabela).Fields) doErp << f.Name.toUpper();
-    // Straight on the engine: an INSERT ... SELECT that finds nothing new is no error here.
-    deskdb::Database& banco = *erp.BancoDados;
+    for (const deskdb::CampoDef& f : banco.TableDefs(d.tabela).Fields) doErp << f.Name.toUpper();
+    if (!doPacote.contains(QStringLiteral("CODIGO")) || !doErp.contains(QStringLiteral("CODIGO")))
+        return false;
     const Plano plano =
         montarPlano(d, [&](const QString& c) { return doPacote.contains(c) && doErp.contains(c); });
-    const QString x = d.tabela + " IN '" + citarArquivo(vArquivoMdb) + "' AS X";
-    // Quantities as they are kept (three decimals, empty as 0), on either side of a comparison.
-    auto quantidade = [&](const QString& c) { return "ROUND(COALESCE(" + c + ", 0), 3)"; };
-    auto recebido = [&](qsizetype i) {
-        const QString c = "X." + plano.comparadas[i];
-        return plano.ehQuantidade[i] ? quantidade(c) : c;
+    const qsizetype n = plano.comparadas.size();
+    const QString lista =
+        plano.comparadas.isEmpty() ? QString() : ", [" + plano.comparadas.join("], [") + "]";
+
+    // One side in product order: its current row's product and compared values (as valoresDe
+    // takes them).
+    struct Lado {
+        std::unique_ptr<deskdb::Recordset> rs;
+        int codigo = 0;  // position of CODIGO; the compared columns follow it
+        bool fim = false;
+        QVariant original;
+        QString chave;
+        std::vector<Numero> valores;
+    };
+    // Plain ASCII text compared as the file compares it without case: letters as lower case, then
+    // the shorter first.
+    auto comparar = [](const QString& a, const QString& b) {
+        const qsizetype m = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < m; ++i) {
+            char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 'A' && x <= 'Z') x += 0x20;
+            if (y >= 'A' && y <= 'Z') y += 0x20;
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    };
+    // The next product of a side (the first, on the side's first call), a repeated one skipped
+    // where that is allowed; false where the product or the order does not fit.
+    auto avancar = [&](Lado& l, bool primeira, bool repetidas) {
+        for (;;) {
+            if (!primeira) l.rs->MoveNext();
+            if (l.rs->Eof()) {
+                l.fim = true;
+                return true;
+            }
+            QVariant v = l.rs->Fields(l.codigo).Value();
+            if (v.typeId() != QMetaType::QString) return false;
+            QString k = v.toString();
+            if (k.isEmpty()) return false;
+            for (const QChar c : std::as_const(k))
+                if (c.unicode() > 0x7F) return false;
+            const int ordem = primeira ? 1 : comparar(k, l.chave);
+            if (ordem < 0 || (ordem == 0 && !repetidas)) return false;
+            primeira = false;
+            if (ordem == 0) continue;
+            l.original = std::move(v);
+            l.chave = std::move(k);
+            l.valores.clear();
+            for (qsizetype i = 0; i < n; ++i) {
+                const int coluna = l.codigo + 1 + static_cast<int>(i);
+                if (double y; l.rs->numero(coluna, &y)) {
+                    l.valores.push_back({plano.ehQuantidade[i] ? tresCasas(y) : y, false});
+                    continue;
+                }
+                const QVariant x = l.rs->Fields(coluna).Value();
+                if (plano.ehQuantidade[i])
+                    l.valores.push_back({tresCasas(numero(x)), false});
+                else
+                    l.valores.push_back(vazio(x) ? Numero{} : Numero{numero(x), false});
+            }
+            return true;
+        }
     };
 
-    // Every row of the package is the unit's (checked before): the unit in the conditions lets the
-    // package's own index on (unit, product) serve the joins.
-    banco.Execute("DELETE FROM " + d.tabela + " WHERE UNIDADE_NEGOCIO = ? AND NOT EXISTS (SELECT 1 FROM " +
-                      x + " WHERE X.UNIDADE_NEGOCIO = ? AND X.CODIGO = " + d.tabela + ".CODIGO)",
-                  {vUnidade, vUnidade});
-    if (!plano.comparadas.isEmpty()) {
-        QStringList sets, difere;
-        for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
-            const QString c = plano.comparadas[i];
-            const QString atual = d.tabela + "." + c;
-            sets << c + " = " + recebido(i);
-            // Empty counts as 0, a quantity as kept on both sides; dates to the half second, other
-            // values to the tolerance of the in-memory comparison. Values stored alike (most rows
-            // of a snapshot) skip the rounding, the dearest part of the comparison.
-            difere << "COALESCE(X." + c + " <> " + atual + ", 1) AND ABS(COALESCE(" + recebido(i) +
-                          ", 0) - " +
-                          (plano.ehQuantidade[i] ? quantidade(atual) : "COALESCE(" + atual + ", 0)") +
-                          ") > " +
-                          (plano.ehData[i] ? QStringLiteral("(0.5 / 86400.0)")
-                                           : QStringLiteral("0.000000001"));
+    // Every row of the package is the unit's (checked before): the unit in the condition lets
+    // the package's own index on (unit, product) give the order. Of a product the package repeats,
+    // its first row is taken, as the row-by-row merge takes it.
+    Lado recebido, atual;
+    recebido.codigo = 0;
+    recebido.rs = pacote.OpenRecordset(
+        "SELECT CODIGO" + lista + " FROM [" + d.tabela + "] WHERE UNIDADE_NEGOCIO = ? ORDER BY CODIGO, rowid",
+        deskdb::TipoRecordset::ForwardOnly, 0, {vUnidade});
+    if (recebido.rs->Eof()) return true;  // an empty table is not carried at all
+    atual.codigo = 1;
+    atual.rs = banco.OpenRecordset(
+        "SELECT rowid, CODIGO" + lista + " FROM [" + d.tabela + "] WHERE UNIDADE_NEGOCIO = ? ORDER BY CODIGO",
+        deskdb::TipoRecordset::ForwardOnly, 0, {vUnidade});
+    if (!avancar(recebido, true, true) || !avancar(atual, true, false)) return false;
+    std::vector<qint64> apagar, alterar;
+    std::vector<Numero> novosValores;    // n per row of `alterar`
+    std::vector<QVariant> incluir;       // products
+    std::vector<Numero> valoresIncluir;  // n per product of `incluir`
+    while (!recebido.fim || !atual.fim) {
+        const int c = recebido.fim ? -1 : atual.fim ? 1 : comparar(atual.chave, recebido.chave);
+        bool ok = true;
+        if (c < 0) {
+            apagar.push_back(atual.rs->Fields(0).Value().toLongLong());
+            ok = avancar(atual, false, false);
+        } else if (c > 0) {
+            incluir.push_back(recebido.original);
+            valoresIncluir.insert(valoresIncluir.end(), recebido.valores.begin(), recebido.valores.end());
+            ok = avancar(recebido, false, true);
+        } else {
+            if (!iguais(plano, atual.valores.data(), recebido.valores.data())) {
+                alterar.push_back(atual.rs->Fields(0).Value().toLongLong());
+                novosValores.insert(novosValores.end(), recebido.valores.begin(), recebido.valores.end());
+            }
+            ok = avancar(atual, false, false) && avancar(recebido, false, true);
         }
-        banco.Execute("UPDATE " + d.tabela + " SET " + sets.join(", ") + " FROM " + x + " WHERE " + d.tabela +
-                          ".UNIDADE_NEGOCIO = ? AND X.UNIDADE_NEGOCIO = ? AND " + d.tabela +
-                          ".CODIGO = X.CODIGO AND (" + difere.join(" OR ") + ")",
-                      {vUnidade, vUnidade});
+        if (!ok) return false;
     }
-    QStringList colunas{QStringLiteral("CODIGO"), QStringLiteral("UNIDADE_NEGOCIO")};
-    QStringList valores{QStringLiteral("X.CODIGO"), QStringLiteral("?")};
-    for (qsizetype i = 0; i < plano.comparadas.size(); ++i) {
-        colunas << plano.comparadas[i];
-        valores << recebido(i);
+    recebido.rs.reset();
+    atual.rs.reset();
+
+    // Applied as the row-by-row merge applies it: deletions, updates, insertions.
+    {
+        auto instrucao = banco.Preparar("DELETE FROM [" + d.tabela + "] WHERE rowid = ?");
+        for (const qint64 rowid : apagar) instrucao->Execute({rowid});
     }
-    banco.Execute("INSERT INTO " + d.tabela + " (" + colunas.join(", ") + ") SELECT " + valores.join(", ") +
-                      " FROM " + x + " WHERE NOT X.CODIGO IS NULL AND NOT EXISTS (SELECT 1 FROM " + d.tabela +
-                      " WHERE UNIDADE_NEGOCIO = ? AND CODIGO = X.CODIGO)",
-                  {vUnidade, vUnidade});
+    auto gravar = [&](const std::vector<Numero>& origem, size_t inicio, deskdb::Parametros* p) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const Numero& v = origem[inicio + i];
+            *p << paraGravar(plano, i, v.nulo ? QVariant() : QVariant(v.x));
+        }
+    };
+    if (n > 0 && !alterar.empty()) {
+        auto instrucao = banco.Preparar("UPDATE [" + d.tabela + "] SET [" +
+                                        plano.comparadas.join("] = ?, [") + "] = ? WHERE rowid = ?");
+        deskdb::Parametros p;
+        for (size_t j = 0; j < alterar.size(); ++j) {
+            p.clear();
+            gravar(novosValores, j * n, &p);
+            p << alterar[j];
+            instrucao->Execute(p);
+        }
+    }
+    if (!incluir.empty()) {
+        auto instrucao =
+            banco.Preparar("INSERT INTO [" + d.tabela + "] (CODIGO, UNIDADE_NEGOCIO" + lista + ") VALUES (" +
+                           QStringLiteral("?, ").repeated(n + 2).chopped(2) + ")");
+        deskdb::Parametros p;
+        for (size_t j = 0; j < incluir.size(); ++j) {
+            p.clear();
+            p << incluir[j] << vUnidade;
+            gravar(valoresIncluir, j * n, &p);
+            instrucao->Execute(p);
+        }
+    }
+    return true;
 }
 
 // The same merge of TABELA_ESTOQUE_UN on a server ERP, set-based: the package's rows are copied
@@ -773,7 +889,8 @@ bool importarEstoque(int vUnidade, const QString& vArquivoMdb, bool emConjunto) 
                     if (!feito) Atualizar_TABELA_ESTOQUE_UN_SqlServer(*erp, *pacote, vUnidade);
                 } else {
                     area = QStringLiteral("ESTOQUE");
-                    mesclarUnidadesNoArquivo(definicaoUn(), *erp, *pacote, vArquivoMdb, vUnidade);
+                    if (!mesclarUnidadesNoArquivo(definicaoUn(), *erp, *pacote, vUnidade))
+                        mesclar(definicaoUn(), *erp, *pacote, vUnidade);
                 }
             } else if (nome.compare(kEstoque, Qt::CaseInsensitive) == 0) {
                 if (servidor) {

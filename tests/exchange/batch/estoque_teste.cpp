@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/ajustes.h"
 #include "common/historico.h"
 #include "common/pastas.h"
@@ -160,9 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Motores, EstoqueRede, ::testing::Values(false, true),
 // comparison does: store 02's snapshot imported into two equal receiver databases, one way each,
 // leaves them equal. Receivers' old copies: a changed quantity, one equal once rounded to three
 // decimals, an empty minimum against 0, a date within half a second, a count date the snapshot
-// no longer has, a product gone, one with no code, one new with empty quantities; and a copy that
-// holds one product twice in different case (left to the comparison). Parameter: the receiver's
-// ERP is on the database server.
+// no longer has, a product gone, one with no code (and the same copy without it), one new with
+// empty quantities; a copy that holds one product twice in different case (left to the
+// comparison); and a product, plain ASCII or beyond it, that the copy holds with its letters in
+// another case. Parameter: the receiver's ERP is on the database server.
 class EstoqueConjunto : public ::testing::TestWithParam<bool> {};
 
 TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
@@ -182,6 +185,12 @@ TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
     QDir().mkpath(pastas().vPastaEnviados);
     const QString mdb = pastas().vPastaEnviados + "02-ESTQ00000001.MDB";
     ASSERT_TRUE(fEnviarESTOQUE(pastas().vPastaEnviados + "02-ESTQ00000001.ZIP", mdb));
+    pLiberarConfiguracoes();
+    rede.executar(2,
+                  "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('ÇA1', 2, 7)");
+    entrarUnidade(rede.pasta(2));
+    const QString mdbAcento = pastas().vPastaEnviados + "02-ESTQ00000002.MDB";
+    ASSERT_TRUE(fEnviarESTOQUE(pastas().vPastaEnviados + "02-ESTQ00000002.ZIP", mdbAcento));
     pLiberarConfiguracoes();
 
     // Dates as each engine takes them in a literal: a timestamp on the server, the day serial in a file.
@@ -209,9 +218,13 @@ TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
         "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('ab7', 2, 1), ('AB7', "
         "2, "
         "9)";
+    const QString minusculas =
+        "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('ab7', 2, 1)";
+    const QString acento =
+        "INSERT INTO TABELA_ESTOQUE_UN (CODIGO, UNIDADE_NEGOCIO, UN_ESTOQUE) VALUES ('çA1', 2, 99)";
     const QString todas =
         QStringLiteral("SELECT * FROM TABELA_ESTOQUE_UN ORDER BY UNIDADE_NEGOCIO, CODIGO, UN_ESTOQUE");
-    const auto importar = [&](const QString& modo, const QStringList& antiga,
+    const auto importar = [&](const QString& modo, const QStringList& antiga, const QString& origem,
                               bool (*importador)(int, const QString&)) {
         static int vez = 0;
         const QString nome = modo + QString::number(++vez);
@@ -233,7 +246,7 @@ TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
         }
         // The import takes the package's password away: each way gets its own copy.
         const QString pacote = raiz.arquivo(nome + "-02-ESTQ00000001.MDB");
-        EXPECT_TRUE(QFile::copy(mdb, pacote));
+        EXPECT_TRUE(QFile::copy(origem, pacote));
         entrarUnidade(rede.pasta(1));
         configOnline().vLocalBaseTarvo = frente;
         EXPECT_TRUE(importador(2, pacote)) << historico().texto().toStdString();
@@ -250,18 +263,38 @@ TEST_P(EstoqueConjunto, ConjuntoIgualAoPorLinha) {
         erp->Close();
         return r;
     };
+    // The receiver's old copy, the snapshot, the rows the receiver then holds and, for a product
+    // the copy holds with its letters in another case, its row there after the import: the
+    // snapshot's values under the receiver's own code.
+    struct Caso {
+        QStringList antiga;
+        QString pacote;
+        qsizetype linhas;
+        QString chegou;
+    };
+    // Without the row of no code the unit's copy is one the file's merge takes in one pass.
+    const QString semVazio = QStringLiteral("DELETE FROM TABELA_ESTOQUE_UN WHERE CODIGO IS NULL");
+    QList<Caso> casos{{copiaAntiga, mdb, 7, {}},
+                      {copiaAntiga + QStringList{semVazio}, mdb, 7, {}},
+                      {copiaAntiga + QStringList{acento}, mdbAcento, 8, QStringLiteral("çA1|2|7|")},
+                      {copiaAntiga + QStringList{minusculas}, mdb, 7, QStringLiteral("ab7|2|2|")}};
     // A file's unique index on the unit and product (without case) cannot hold the product twice.
-    QList<QStringList> antigas{copiaAntiga};
-    if (noServidor) antigas << copiaAntiga + QStringList{duasCaixas};
-    for (const QStringList& antiga : antigas) {
-        SCOPED_TRACE(antiga.join("; ").toStdString());
-        const QStringList porLinha = importar("linha", antiga, &fImportarEstoquePorLinha);
-        const QStringList emConjunto = importar("conjunto", antiga, &fImportarEstoque);
+    if (noServidor) casos << Caso{copiaAntiga + QStringList{duasCaixas}, mdb, 8, {}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.antiga.join("; ").toStdString());
+        const QStringList porLinha = importar("linha", c.antiga, c.pacote, &fImportarEstoquePorLinha);
+        const QStringList emConjunto = importar("conjunto", c.antiga, c.pacote, &fImportarEstoque);
         EXPECT_EQ(emConjunto.join('\n').toStdString(), porLinha.join('\n').toStdString());
         // Not equal by doing nothing: the snapshot arrived.
         EXPECT_EQ(emConjunto.filter("000003").size(), 0);
         EXPECT_EQ(emConjunto.filter("000005").size(), 1);
-        EXPECT_EQ(emConjunto.size(), antiga.size() == 2 ? 7 : 8) << emConjunto.join("\n").toStdString();
+        EXPECT_EQ(emConjunto.size(), c.linhas) << emConjunto.join("\n").toStdString();
+        if (!c.chegou.isEmpty()) {
+            EXPECT_EQ(std::count_if(emConjunto.cbegin(), emConjunto.cend(),
+                                    [&](const QString& l) { return l.startsWith(c.chegou); }),
+                      1)
+                << emConjunto.join("\n").toStdString();
+        }
     }
 }
 
