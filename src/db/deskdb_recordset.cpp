@@ -153,6 +153,9 @@ struct Recordset::Impl {
     Linha linhaSeek;
     std::vector<char> seekLido;  // per column: its value is in linhaSeek
     int seekLeituras = 0;        // single-column reads of the current seek row
+    // Columns read one at a time from earlier seek rows: the next Seek reads them with the row id
+    // (a loop that seeks and looks at a date saves a statement per row). At most four.
+    std::vector<int> seekAntecipados;
     std::vector<Comando> colunaSeek;
     QStringList camposIndice;
     bool indiceDesc = false;
@@ -192,6 +195,7 @@ struct Recordset::Impl {
         Conexao& k = con();
         k.sincronizarTransacao();
         const bool inteira = ++seekLeituras > 2;
+        if (!inteira && seekAntecipados.size() < 4) seekAntecipados.push_back(i);
         if (inteira) textoLeituraPorRowid();
         if (!inteira && !colunaSeek[i].get())
             colunaSeek[i] = k.prepararProprio("SELECT " + citar(campos[i].nome) + " FROM " + citar(tabela) +
@@ -351,6 +355,7 @@ struct Recordset::Impl {
     struct TextoSeek {
         QString op;
         int n = 0;
+        std::vector<int> antecipados;  // columns read with the row id
         QString sql;
         std::vector<int> camposChave;
         Comando st;
@@ -976,11 +981,13 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
         lancar(erro::OperacaoNaoPermitida);
     const int n = std::min<int>(chaves.size(), d.camposIndice.size());
     if (n == 0) lancar(erro::OperacaoNaoPermitida);
+    static const std::vector<int> nenhum;
+    const std::vector<int>& antecipados = d.carregado ? nenhum : d.seekAntecipados;
     const Impl::TextoSeek* texto = nullptr;
     for (const auto& t : d.textosSeek)
-        if (t.n == n && t.op == op) texto = &t;
+        if (t.n == n && t.op == op && t.antecipados == antecipados) texto = &t;
     if (!texto) {
-        Impl::TextoSeek t{op, n, {}, {}, {}};
+        Impl::TextoSeek t{op, n, antecipados, {}, {}, {}};
         QStringList onde;
         QStringList ordem;
         for (int i = 0; i < n; ++i) {
@@ -991,7 +998,9 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
             onde << col;
             ordem << col + (op.startsWith('<') ? " DESC" : "");
         }
-        QString sql = "SELECT rowid FROM " + citar(d.tabela) + " WHERE ";
+        QString sql = QStringLiteral("SELECT rowid");
+        for (int a : antecipados) sql += ", " + citar(d.campos[a].nome);
+        sql += " FROM " + citar(d.tabela) + " WHERE ";
         if (op == "=") {
             QStringList partes;
             for (const QString& col : onde) partes << col + " = ?";
@@ -1030,6 +1039,12 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
             d.linhaSeek.v.resize(d.campos.size());
             d.seekLido.assign(d.campos.size(), 0);
             d.seekLeituras = 0;
+            for (size_t j = 0; j < texto->antecipados.size(); ++j) {
+                const int a = texto->antecipados[j];
+                d.linhaSeek.v[a] =
+                    lerColuna(st, static_cast<int>(j) + 1, d.campos[a].tipo, d.campos[a].conhecido);
+                d.seekLido[a] = 1;
+            }
             if (d.colunaSeek.size() != d.campos.size()) d.colunaSeek.resize(d.campos.size());
         }
     } else if (rc == SQLITE_DONE) {

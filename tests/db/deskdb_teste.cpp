@@ -424,6 +424,32 @@ TEST_F(DeskDb, LinhaDoSeekLidaAoPedirEEdicaoSoComOQueGrava) {
     EXPECT_THROW(rs->valor("DESCRICAO"), DbError);
 }
 
+// Columns read one at a time from seek rows come with the row id in the next seeks: every row
+// still shows its own values, after a seek that found nothing, after an edit through the
+// recordset and after a change by a statement.
+TEST_F(DeskDb, ColunasLidasVemComOSeekSeguinte) {
+    erp->Execute("CREATE INDEX ID_PRO ON TABELA_PRO (CODIGO)");
+    auto rs = erp->OpenRecordset("TABELA_PRO");
+    rs->setIndex("ID_PRO");
+    const auto ver = [&](const char* codigo) {
+        rs->Seek("=", QVariant(codigo));
+        if (rs->NoMatch()) return QStringLiteral("-");
+        return rs->valor("PRECO").toString() + " " + rs->valor("DESCRICAO").toString();
+    };
+    EXPECT_EQ(ver("A1"), "1.5 caneta");
+    EXPECT_EQ(ver("A3"), "3 borracha");
+    EXPECT_EQ(ver("ZZ"), "-");
+    EXPECT_EQ(ver("A2"), "2 lapis");
+    rs->Edit();
+    rs->definir("DESCRICAO", "grafite");
+    rs->Update();
+    EXPECT_EQ(ver("A3"), "3 borracha");
+    EXPECT_EQ(ver("A2"), "2 grafite");
+    erp->Execute("UPDATE TABELA_PRO SET PRECO = 7 WHERE CODIGO = 'A1'");
+    EXPECT_EQ(ver("A1"), "7 caneta");
+    EXPECT_TRUE(rs->valor("SITUACAO").toBool());
+}
+
 // A forward-only pass gives the rows in order one at a time, bound parameters included, counts
 // the rows read and refuses to go back.
 TEST_F(DeskDb, RecordsetSoParaFrente) {
