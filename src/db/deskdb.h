@@ -238,6 +238,9 @@ class Field {
     QVariant Value() const;
     // Only between AddNew/Edit and Update.
     void setValue(const QVariant& valor);
+    // setValue(origem.Value()), with the same result; a value of a forward-only row mostly goes
+    // across without being made a QVariant.
+    void copiarDe(const Field& origem);
     bool isNull() const { return !Value().isValid() || Value().isNull(); }
     int indice() const { return indice_; }
 

@@ -26,6 +26,17 @@ void registrarFuncoes(sqlite3* db);
 
 // Value conversions between QVariant and SQLite, by the field type when known.
 void vincular(sqlite3_stmt* st, int indice, const QVariant& v, TipoCampo tipo, bool tipoConhecido);
+// A value in the form it is bound: its storage class (SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT,
+// SQLITE_TEXT, SQLITE_BLOB) and its content. vincular is paraLigar and ligar in one.
+struct Ligavel {
+    int classe = SQLITE_NULL;
+    qint64 inteiro = 0;
+    double real = 0;
+    QByteArray bytes;  // text as UTF-8, or the blob
+};
+Ligavel paraLigar(const QVariant& v, TipoCampo tipo, bool tipoConhecido);
+// copiar false: the statement reads the bytes where they are, so the value must outlive its step.
+void ligar(sqlite3_stmt* st, int indice, const Ligavel& v, bool copiar);
 QVariant lerColuna(sqlite3_stmt* st, int indice, TipoCampo tipo, bool tipoConhecido);
 // The value as the field type stores it (text into DATETIME becomes a serial; 13 when it is not a date).
 QVariant converterParaTipo(const QVariant& v, TipoCampo tipo);

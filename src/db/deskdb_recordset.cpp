@@ -9,7 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarvo::deskdb {
 
@@ -51,18 +53,72 @@ bool naFormaDoCampo(const QVariant& v, const InfoCampo& f) {
     }
 }
 
-// A written value is bound as it stands when Field::setValue already left it in the field's
+// A written value is taken as it stands when Field::setValue already left it in the field's
 // storage form; any other value takes the full conversion.
-void vincularEscrito(sqlite3_stmt* st, int k, const QVariant& v, const InfoCampo& f) {
-    if (!naFormaDoCampo(v, f)) {
-        vincular(st, k, v, f.tipo, f.conhecido);
-    } else if (v.typeId() == QMetaType::QString) {
-        const QByteArray b = v.toString().toUtf8();
-        sqlite3_bind_text(st, k, b.constData(), b.size(), SQLITE_TRANSIENT);
+Ligavel paraGravar(const QVariant& v, const InfoCampo& f) {
+    if (!naFormaDoCampo(v, f)) return paraLigar(v, f.tipo, f.conhecido);
+    Ligavel r;
+    if (v.typeId() == QMetaType::QString) {
+        r.classe = SQLITE_TEXT;
+        r.bytes = v.toString().toUtf8();
     } else if (v.typeId() == QMetaType::LongLong) {
-        sqlite3_bind_int64(st, k, v.toLongLong());
+        r.classe = SQLITE_INTEGER;
+        r.inteiro = v.toLongLong();
     } else {
-        sqlite3_bind_double(st, k, v.toDouble());
+        r.classe = SQLITE_FLOAT;
+        r.real = v.toDouble();
+    }
+    return r;
+}
+
+bool inteiroDeTipo(TipoCampo t) {
+    return t == TipoCampo::Byte || t == TipoCampo::Integer || t == TipoCampo::Long;
+}
+// Types whose number lerColuna reads as a double.
+bool realDeTipo(TipoCampo t) {
+    return t == TipoCampo::Currency || t == TipoCampo::Single || t == TipoCampo::Double || t == TipoCampo::Date;
+}
+bool textoDeTipo(TipoCampo t) {
+    return t == TipoCampo::Text || t == TipoCampo::Memo || t == TipoCampo::Guid;
+}
+
+// A value of a forward-only row as SQLite gave it. Only the kinds that lerColuna turns into a
+// QVariant by a plain conversion are kept so (null; text of a text field; a number of a numeric or
+// yes/no field); the rest are read into their QVariant at once (classe -1).
+struct Bruto {
+    int classe = SQLITE_NULL;
+    qint64 inteiro = 0;
+    double real = 0;  // sqlite3_column_double of a number
+    size_t inicio = 0;
+    size_t tamanho = 0;  // text: its bytes in the row's store
+};
+
+// The value as lerColuna would have read it.
+QVariant valorDeBruto(const Bruto& b, const std::string& bytes, TipoCampo tipo) {
+    switch (b.classe) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_TEXT:
+            return QString::fromUtf8(bytes.data() + b.inicio, static_cast<qsizetype>(b.tamanho));
+        default:
+            if (inteiroDeTipo(tipo)) return static_cast<qlonglong>(std::llround(b.real));
+            if (tipo == TipoCampo::Boolean) return b.real != 0;
+            return b.real;
+    }
+}
+
+// The buffer value Field::setValue would have kept for a value it binds as v.
+QVariant valorDeLigavel(const Ligavel& v, TipoCampo tipo) {
+    switch (v.classe) {
+        case SQLITE_TEXT:
+            return QString::fromUtf8(v.bytes);
+        case SQLITE_INTEGER:
+            if (tipo == TipoCampo::Boolean) return v.inteiro != 0;
+            return static_cast<qlonglong>(v.inteiro);
+        case SQLITE_FLOAT:
+            return v.real;
+        default:
+            return {};
     }
 }
 
@@ -97,12 +153,28 @@ struct Recordset::Impl {
     Linha linhaSeek;
     std::vector<char> seekLido;  // per column: its value is in linhaSeek
     int seekLeituras = 0;        // single-column reads of the current seek row
+    // Columns read one at a time from earlier seek rows: the next Seek reads them with the row id
+    // (a loop that seeks and looks at a date saves a statement per row). At most four.
+    std::vector<int> seekAntecipados;
     std::vector<Comando> colunaSeek;
     QStringList camposIndice;
     bool indiceDesc = false;
     enum class Modo { Nenhum, Adicionando, Editando } modo = Modo::Nenhum;
     std::vector<QVariant> buffer;
     std::vector<bool> alterado;
+    // The write being made: each written field's value as bound. A field copied from a
+    // forward-only row gets only this form (ligadoPronto); its buffer value is made from it when
+    // asked for (bufferPronto).
+    std::vector<Ligavel> ligados;
+    std::vector<char> ligadoPronto;
+    std::vector<char> bufferPronto;
+    // Forward-only recordsets: the current row as SQLite gave it (brutos, text bytes in
+    // bytesLinha); a field's QVariant is made when first asked for (convertido). A copy into
+    // another recordset's field (Field::copiarDe) takes most values without one.
+    bool cursorBruto = false;
+    std::vector<Bruto> brutos;
+    std::vector<char> convertido;
+    std::string bytesLinha;
 
     Conexao& con() {
         if (!c) lancar(erro::ObjetoInvalido);
@@ -123,6 +195,7 @@ struct Recordset::Impl {
         Conexao& k = con();
         k.sincronizarTransacao();
         const bool inteira = ++seekLeituras > 2;
+        if (!inteira && seekAntecipados.size() < 4) seekAntecipados.push_back(i);
         if (inteira) textoLeituraPorRowid();
         if (!inteira && !colunaSeek[i].get())
             colunaSeek[i] = k.prepararProprio("SELECT " + citar(campos[i].nome) + " FROM " + citar(tabela) +
@@ -150,18 +223,98 @@ struct Recordset::Impl {
         if (!l) lancar(erro::SemRegistroAtual);
         if (l->excluida) lancar(erro::RegistroExcluido);
         if (modoSeek) return valorSeek(i);
-        if (cursor.get() && !cursorLido[i]) {
-            l->v[i] = lerColuna(cursor, i, campos[i].tipo, campos[i].conhecido);
-            cursorLido[i] = 1;
-        }
+        if (cursorBruto) converterBruto(*l, i);
         return l->v[i];
     }
 
-    // Forward-only recordsets: every column of the current row read (those not asked for yet).
-    void lerCursorInteiro() {
-        if (!cursor.get() || linhas.empty()) return;
-        for (size_t i = 0; i < campos.size(); ++i)
-            if (!cursorLido[i]) valorAtual(static_cast<int>(i));
+    void converterBruto(Linha& l, int i) {
+        if (convertido[i]) return;
+        l.v[i] = valorDeBruto(brutos[i], bytesLinha, campos[i].tipo);
+        convertido[i] = 1;
+    }
+
+    // A forward-only row: the plain kinds kept as SQLite gave them, the rest read at once.
+    void lerLinhaBruta(sqlite3_stmt* st, Linha& l) {
+        const size_t n = campos.size();
+        l.v.resize(n);
+        brutos.resize(n);
+        convertido.assign(n, 0);
+        bytesLinha.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const int k = static_cast<int>(i);
+            const InfoCampo& f = campos[i];
+            Bruto& b = brutos[i];
+            b.classe = sqlite3_column_type(st, k);
+            const bool numero = b.classe == SQLITE_INTEGER || b.classe == SQLITE_FLOAT;
+            const bool simples =
+                b.classe == SQLITE_NULL ||
+                (f.conhecido && ((b.classe == SQLITE_TEXT && textoDeTipo(f.tipo)) ||
+                                 (numero && (inteiroDeTipo(f.tipo) || realDeTipo(f.tipo) ||
+                                             f.tipo == TipoCampo::Boolean))));
+            if (!simples) {
+                b.classe = -1;
+                l.v[i] = lerColuna(st, k, f.tipo, f.conhecido);
+                convertido[i] = 1;
+            } else if (b.classe == SQLITE_TEXT) {
+                const char* texto = reinterpret_cast<const char*>(sqlite3_column_text(st, k));
+                b.tamanho = static_cast<size_t>(sqlite3_column_bytes(st, k));
+                b.inicio = bytesLinha.size();
+                bytesLinha.append(texto, b.tamanho);
+            } else if (b.classe == SQLITE_INTEGER) {
+                // what sqlite3_column_double gives for an integer
+                b.inteiro = sqlite3_column_int64(st, k);
+                b.real = static_cast<double>(b.inteiro);
+            } else if (numero) {
+                b.real = sqlite3_column_double(st, k);
+            }
+        }
+    }
+
+    // The bound form that setValue(Value()) of field i of the current forward-only row would give
+    // a field of type destino, when it can be had without the QVariant; false otherwise.
+    bool ligavelBruto(int i, TipoCampo destino, Ligavel& r) const {
+        if (!cursorBruto || linhas.empty()) return false;
+        const Bruto& b = brutos[i];
+        const TipoCampo origem = campos[i].tipo;
+        switch (b.classe) {
+            case SQLITE_NULL:
+                r.classe = SQLITE_NULL;
+                return true;
+            case SQLITE_TEXT: {
+                // Text goes across as its bytes when they are valid UTF-8 (the QString round
+                // trip would replace invalid sequences).
+                const char* p = bytesLinha.data() + b.inicio;
+                const auto n = static_cast<qsizetype>(b.tamanho);
+                if (!textoDeTipo(destino) || !QUtf8StringView(p, n).isValidUtf8()) return false;
+                r.classe = SQLITE_TEXT;
+                r.bytes.resize(n);
+                if (n) std::memcpy(r.bytes.data(), p, static_cast<size_t>(n));
+                return true;
+            }
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                if (inteiroDeTipo(origem) && inteiroDeTipo(destino)) {
+                    const qlonglong v = std::llround(b.real);
+                    if (std::llabs(v) > (1LL << 53)) return false;
+                    r.classe = SQLITE_INTEGER;
+                    r.inteiro = v;
+                    return true;
+                }
+                if (realDeTipo(origem) &&
+                    (destino == TipoCampo::Single || destino == TipoCampo::Double || destino == TipoCampo::Date)) {
+                    r.classe = SQLITE_FLOAT;
+                    r.real = b.real;
+                    return true;
+                }
+                if (origem == TipoCampo::Boolean && destino == TipoCampo::Boolean) {
+                    r.classe = SQLITE_INTEGER;
+                    r.inteiro = b.real != 0 ? -1 : 0;
+                    return true;
+                }
+                return false;
+            default:
+                return false;
+        }
     }
 
     Linha* atual() {
@@ -202,16 +355,14 @@ struct Recordset::Impl {
     struct TextoSeek {
         QString op;
         int n = 0;
+        std::vector<int> antecipados;  // columns read with the row id
         QString sql;
         std::vector<int> camposChave;
         Comando st;
     };
     std::vector<TextoSeek> textosSeek;
     // Forward-only recordsets: the statement stays open and its current row is the only one held.
-    // A column of it is read from the statement when first asked for: a pass that reads a few
-    // columns as numbers, or each one once, builds no value twice.
     Comando cursor;
-    std::vector<char> cursorLido;  // per column: its value of the current row is in linhas[0]
 
     void esquecerInstrucoes() {
         colunaSeek.clear();
@@ -301,8 +452,7 @@ struct Recordset::Impl {
         const int rc = sqlite3_step(cursor);
         if (rc == SQLITE_ROW) {
             if (linhas.empty()) linhas.emplace_back();
-            linhas.front().v.resize(campos.size());
-            cursorLido.assign(campos.size(), 0);
+            lerLinhaBruta(cursor, linhas.front());
             pos = 0;
             ++lidas;
             return;
@@ -315,6 +465,29 @@ struct Recordset::Impl {
             throw e;
         }
         cursor = Comando();
+    }
+
+    void iniciarBuffer() {
+        buffer.resize(campos.size());
+        ligados.resize(campos.size());
+        alterado.assign(campos.size(), false);
+        ligadoPronto.assign(campos.size(), 0);
+        bufferPronto.assign(campos.size(), 1);
+    }
+
+    // The written values in their bound form.
+    void prepararGravacao() {
+        ligados.resize(campos.size());
+        for (size_t i = 0; i < campos.size(); ++i)
+            if (alterado[i] && !ligadoPronto[i]) ligados[i] = paraGravar(buffer[i], campos[i]);
+    }
+
+    QVariant& valorBuffer(int i) {
+        if (!bufferPronto[i]) {
+            buffer[i] = valorDeLigavel(ligados[i], campos[i].tipo);
+            bufferPronto[i] = 1;
+        }
+        return buffer[i];
     }
 
     void pularExcluidas(int passo) {
@@ -435,6 +608,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, Ti
         d.cursor = c.prepararProprio(sql);
         c.vincularTodos(d.cursor, parametros, origem);
         preencherCampos(d, d.cursor, 0);
+        d.cursorBruto = true;
         d.avancarCursor();
     } else {
         Comando st = c.preparar(sql);
@@ -466,7 +640,6 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, Ti
                 }
     }
     // Columns without a declared type take the kind of their first value.
-    d.lerCursorInteiro();
     for (size_t i = 0; i < d.campos.size(); ++i) {
         if (d.campos[i].conhecido) continue;
         for (const auto& l : d.linhas) {
@@ -551,14 +724,29 @@ QVariant Field::Value() const {
     // While editing, a field not written yet shows the row's value.
     if (d.modo == Recordset::Impl::Modo::Adicionando ||
         (d.modo == Recordset::Impl::Modo::Editando && d.alterado[indice_]))
-        return d.buffer[indice_];
+        return d.valorBuffer(indice_);
     return d.valorAtual(indice_);
+}
+
+void Field::copiarDe(const Field& origem) {
+    auto& d = *rs_->d_;
+    if (d.modo == Recordset::Impl::Modo::Nenhum) lancar(erro::SemAddNewOuEdit);
+    const auto& f = d.campos[indice_];
+    if (f.conhecido && origem.rs_->d_->ligavelBruto(origem.indice_, f.tipo, d.ligados[indice_])) {
+        d.alterado[indice_] = true;
+        d.ligadoPronto[indice_] = 1;
+        d.bufferPronto[indice_] = 0;
+        return;
+    }
+    setValue(origem.Value());
 }
 
 void Field::setValue(const QVariant& valor) {
     auto& d = *rs_->d_;
     if (d.modo == Recordset::Impl::Modo::Nenhum) lancar(erro::SemAddNewOuEdit);
     const auto& f = d.campos[indice_];
+    d.ligadoPronto[indice_] = 0;
+    d.bufferPronto[indice_] = 1;
     if (naFormaDoCampo(valor, f)) {
         d.buffer[indice_] = valor;
         d.alterado[indice_] = true;
@@ -677,7 +865,7 @@ void Recordset::AddNew() {
     if (!d_->atualizavel) lancar(erro::SomenteLeitura);
     d_->modo = Impl::Modo::Adicionando;
     d_->buffer.assign(d_->campos.size(), QVariant());
-    d_->alterado.assign(d_->campos.size(), false);
+    d_->iniciarBuffer();
 }
 
 void Recordset::Edit() {
@@ -688,8 +876,7 @@ void Recordset::Edit() {
     // Only the fields written go into the buffer (see Field::Value): copying a wide row at each
     // Edit cost more than the few fields most edits change.
     d_->modo = Impl::Modo::Editando;
-    d_->buffer.resize(d_->campos.size());
-    d_->alterado.assign(d_->campos.size(), false);
+    d_->iniciarBuffer();
 }
 
 void Recordset::CancelUpdate() {
@@ -702,10 +889,12 @@ void Recordset::Update() {
     if (d.modo == Impl::Modo::Nenhum) lancar(erro::SemAddNewOuEdit);
     Conexao& c = d.con();
     c.sincronizarTransacao();
+    // The values stay in d.ligados until the statement is reset.
+    d.prepararGravacao();
     auto vincularValores = [&](sqlite3_stmt* st) {
         int k = 1;
         for (size_t i = 0; i < d.campos.size(); ++i)
-            if (d.alterado[i]) vincularEscrito(st, k++, d.buffer[i], d.campos[i]);
+            if (d.alterado[i]) ligar(st, k++, d.ligados[i], false);
         return k;
     };
     if (d.modo == Impl::Modo::Adicionando) {
@@ -722,10 +911,12 @@ void Recordset::Update() {
         sqlite3_stmt* ler = d.leituraNova;
         const Reinicio lido(ler);
         sqlite3_bind_int64(ler, 1, nova.rowid);
-        if (sqlite3_step(ler) == SQLITE_ROW)
+        if (sqlite3_step(ler) == SQLITE_ROW) {
             d.lerLinha(ler, nova, 0);
-        else
+        } else {
+            for (size_t i = 0; i < d.campos.size(); ++i) d.valorBuffer(static_cast<int>(i));
             nova.v = d.buffer;
+        }
         if (d.carregado && !d.modoSeek) d.linhas.push_back(std::move(nova));
     } else {
         Linha* l = d.atual();
@@ -738,16 +929,26 @@ void Recordset::Update() {
             sqlite3_bind_int64(st, k, l->rowid);
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_DONE) throw erroSqlite(c.db, rc, escrita.sql);
-            // The buffer is not read again after the update: its values move into the row.
-            for (size_t i = 0; i < d.campos.size(); ++i) {
-                if (!d.alterado[i]) continue;
-                QVariant& v = d.buffer[i];
-                if (d.campos[i].tipo == TipoCampo::Boolean && v.isValid() && !v.isNull())
-                    v = v.toLongLong() != 0 || v.toBool();
-                if (l->v.size() < d.campos.size()) l->v.resize(d.campos.size());
-                l->v[i] = std::move(v);
-                if (d.modoSeek) d.seekLido[i] = 1;
+        }
+        // The buffer is not read again after the update: its values move into the row.
+        for (size_t i = 0; i < d.campos.size(); ++i) {
+            if (!d.alterado[i]) continue;
+            // A number or null copied into a seek row is read back from the row when asked for,
+            // instead of being made a QVariant now: a numeric column stores it as the same value (a
+            // negative zero excepted, which it stores as zero). Text is kept: a text field may
+            // lie on a column that stores numeric-looking text as a number.
+            const Ligavel& g = d.ligados[i];
+            if (d.modoSeek && !d.bufferPronto[i] && g.classe != SQLITE_TEXT &&
+                !(g.classe == SQLITE_FLOAT && std::signbit(g.real))) {
+                d.seekLido[i] = 0;
+                continue;
             }
+            QVariant& v = d.valorBuffer(static_cast<int>(i));
+            if (d.campos[i].tipo == TipoCampo::Boolean && v.isValid() && !v.isNull())
+                v = v.toLongLong() != 0 || v.toBool();
+            if (l->v.size() < d.campos.size()) l->v.resize(d.campos.size());
+            l->v[i] = std::move(v);
+            if (d.modoSeek) d.seekLido[i] = 1;
         }
     }
     d.modo = Impl::Modo::Nenhum;
@@ -803,11 +1004,13 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
         lancar(erro::OperacaoNaoPermitida);
     const int n = std::min<int>(chaves.size(), d.camposIndice.size());
     if (n == 0) lancar(erro::OperacaoNaoPermitida);
+    static const std::vector<int> nenhum;
+    const std::vector<int>& antecipados = d.carregado ? nenhum : d.seekAntecipados;
     const Impl::TextoSeek* texto = nullptr;
     for (const auto& t : d.textosSeek)
-        if (t.n == n && t.op == op) texto = &t;
+        if (t.n == n && t.op == op && t.antecipados == antecipados) texto = &t;
     if (!texto) {
-        Impl::TextoSeek t{op, n, {}, {}, {}};
+        Impl::TextoSeek t{op, n, antecipados, {}, {}, {}};
         QStringList onde;
         QStringList ordem;
         for (int i = 0; i < n; ++i) {
@@ -818,7 +1021,9 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
             onde << col;
             ordem << col + (op.startsWith('<') ? " DESC" : "");
         }
-        QString sql = "SELECT rowid FROM " + citar(d.tabela) + " WHERE ";
+        QString sql = QStringLiteral("SELECT rowid");
+        for (int a : antecipados) sql += ", " + citar(d.campos[a].nome);
+        sql += " FROM " + citar(d.tabela) + " WHERE ";
         if (op == "=") {
             QStringList partes;
             for (const QString& col : onde) partes << col + " = ?";
@@ -857,6 +1062,12 @@ void Recordset::Seek(const QString& comparacao, const QVariantList& chaves) {
             d.linhaSeek.v.resize(d.campos.size());
             d.seekLido.assign(d.campos.size(), 0);
             d.seekLeituras = 0;
+            for (size_t j = 0; j < texto->antecipados.size(); ++j) {
+                const int a = texto->antecipados[j];
+                d.linhaSeek.v[a] =
+                    lerColuna(st, static_cast<int>(j) + 1, d.campos[a].tipo, d.campos[a].conhecido);
+                d.seekLido[a] = 1;
+            }
             if (d.colunaSeek.size() != d.campos.size()) d.colunaSeek.resize(d.campos.size());
         }
     } else if (rc == SQLITE_DONE) {
@@ -883,7 +1094,6 @@ void Recordset::FindFirst(const QString& criterio) {
 void Recordset::FindNext(const QString& criterio) {
     auto& d = *d_;
     d.garantirCarregado();
-    d.lerCursorInteiro();
     // The criterion is evaluated over each row's values, bound as a one-row subquery.
     QStringList colunas;
     for (const auto& f : d.campos)
@@ -904,6 +1114,8 @@ void Recordset::FindNext(const QString& criterio) {
         c = memoria.get();
     }
     Comando st = c->preparar(r.sql);
+    if (d.cursorBruto && !d.linhas.empty())
+        for (size_t i = 0; i < d.campos.size(); ++i) d.converterBruto(d.linhas.front(), static_cast<int>(i));
     const int inicio = d.pos + 1;
     for (int p = std::max(0, inicio); p < static_cast<int>(d.linhas.size()); ++p) {
         if (d.linhas[p].excluida) continue;

@@ -204,7 +204,7 @@ QVariant converterParaTipo(const QVariant& v, TipoCampo tipo) {
     return v;
 }
 
-void vincular(sqlite3_stmt* st, int i, const QVariant& bruto, TipoCampo tipo, bool conhecido) {
+Ligavel paraLigar(const QVariant& bruto, TipoCampo tipo, bool conhecido) {
     QVariant v = bruto;
     if (conhecido) {
         v = converterParaTipo(bruto, tipo);
@@ -216,22 +216,47 @@ void vincular(sqlite3_stmt* st, int i, const QVariant& bruto, TipoCampo tipo, bo
                                      : id == QMetaType::fromType<Money>().id() ? TipoCampo::Currency
                                                                                : TipoCampo::Date);
     }
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
+    Ligavel r;
+    if (!v.isValid() || v.isNull()) return r;
     const int id = v.typeId();
     if (id == QMetaType::Double || id == QMetaType::Float) {
-        sqlite3_bind_double(st, i, v.toDouble());
+        r.classe = SQLITE_FLOAT;
+        r.real = v.toDouble();
     } else if (ehTipoNumerico(id)) {
-        sqlite3_bind_int64(st, i, v.toLongLong());
+        r.classe = SQLITE_INTEGER;
+        r.inteiro = v.toLongLong();
     } else if (id == QMetaType::QByteArray) {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        r.classe = SQLITE_BLOB;
+        r.bytes = v.toByteArray();
     } else {
-        const QByteArray b = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        r.classe = SQLITE_TEXT;
+        r.bytes = v.toString().toUtf8();
     }
+    return r;
+}
+
+void ligar(sqlite3_stmt* st, int i, const Ligavel& v, bool copiar) {
+    const auto destino = copiar ? SQLITE_TRANSIENT : SQLITE_STATIC;
+    switch (v.classe) {
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(st, i, v.real);
+            break;
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(st, i, v.inteiro);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(st, i, v.bytes.constData(), static_cast<int>(v.bytes.size()), destino);
+            break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(st, i, v.bytes.constData(), static_cast<int>(v.bytes.size()), destino);
+            break;
+        default:
+            sqlite3_bind_null(st, i);
+    }
+}
+
+void vincular(sqlite3_stmt* st, int i, const QVariant& bruto, TipoCampo tipo, bool conhecido) {
+    ligar(st, i, paraLigar(bruto, tipo, conhecido), true);
 }
 
 QVariant lerColuna(sqlite3_stmt* st, int i, TipoCampo tipo, bool conhecido) {

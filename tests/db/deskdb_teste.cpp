@@ -424,6 +424,32 @@ TEST_F(DeskDb, LinhaDoSeekLidaAoPedirEEdicaoSoComOQueGrava) {
     EXPECT_THROW(rs->valor("DESCRICAO"), DbError);
 }
 
+// Columns read one at a time from seek rows come with the row id in the next seeks: every row
+// still shows its own values, after a seek that found nothing, after an edit through the
+// recordset and after a change by a statement.
+TEST_F(DeskDb, ColunasLidasVemComOSeekSeguinte) {
+    erp->Execute("CREATE INDEX ID_PRO ON TABELA_PRO (CODIGO)");
+    auto rs = erp->OpenRecordset("TABELA_PRO");
+    rs->setIndex("ID_PRO");
+    const auto ver = [&](const char* codigo) {
+        rs->Seek("=", QVariant(codigo));
+        if (rs->NoMatch()) return QStringLiteral("-");
+        return rs->valor("PRECO").toString() + " " + rs->valor("DESCRICAO").toString();
+    };
+    EXPECT_EQ(ver("A1"), "1.5 caneta");
+    EXPECT_EQ(ver("A3"), "3 borracha");
+    EXPECT_EQ(ver("ZZ"), "-");
+    EXPECT_EQ(ver("A2"), "2 lapis");
+    rs->Edit();
+    rs->definir("DESCRICAO", "grafite");
+    rs->Update();
+    EXPECT_EQ(ver("A3"), "3 borracha");
+    EXPECT_EQ(ver("A2"), "2 grafite");
+    erp->Execute("UPDATE TABELA_PRO SET PRECO = 7 WHERE CODIGO = 'A1'");
+    EXPECT_EQ(ver("A1"), "7 caneta");
+    EXPECT_TRUE(rs->valor("SITUACAO").toBool());
+}
+
 // A forward-only pass gives the rows in order one at a time, bound parameters included, counts
 // the rows read and refuses to go back.
 TEST_F(DeskDb, RecordsetSoParaFrente) {
@@ -506,6 +532,92 @@ TEST_F(DeskDb, InstrucaoPreparadaRodaPorRowid) {
         SCOPED_TRACE(sql.toStdString());
         EXPECT_THROW(erp->Preparar(sql), DbError);
     }
+}
+
+// A field copied from a forward-only row (Field::copiarDe) must come out exactly as
+// setValue(Value()) makes it: in the file (storage class and bytes), in the buffer during the edit
+// and in the row after the update. The rows hold the values where the two could part: nulls,
+// accents, bytes that are not UTF-8, an integer beyond 2^53, a real in an integer column, a
+// negative zero, whole numbers in real columns, yes/no values other than -1, a blob, and types
+// that differ between the two sides. Rows 1 and 2 exist in the destination (edited), 3 and 4 not.
+TEST_F(DeskDb, CopiaDeCampoIgualAoValorGravado) {
+    const QString arquivo = pasta.arquivo("Pacote.mdb");
+    Database::CreateDatabase(arquivo)->Close();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(arquivo).constData(), &db), SQLITE_OK);
+        const char* sql =
+            "CREATE TABLE P (K LONG, C_TXT TEXT(20), C_MEMO LONGTEXT, C_LONG LONG, C_SHORT SHORT, C_DBL DOUBLE, "
+            "C_SGL SINGLE, C_DATA DATETIME, C_BIT BIT, C_MOEDA CURRENCY, C_GUID GUID);"
+            "INSERT INTO P VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
+            "INSERT INTO P VALUES (2, 'ação ü', '', 42, -7, 1.25, 0.5, 45356, -1, 10.125, 'abc-guid');"
+            "INSERT INTO P VALUES (3, CAST(X'41FF42' AS TEXT), 'linha' || char(10) || 'dois', 9007199254740993, "
+            "2.5, -0.0, 3, 45356.75, 2, 7, '123');"
+            "INSERT INTO P VALUES (4, 'Z', X'00FF10', -9007199254740992, 0, 1e300, -2.0, 0.0, 0, 0.00005, "
+            "NULL);";
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    for (const char* t : {"DA", "DB"}) {
+        erp->Execute(QStringLiteral("CREATE TABLE %1 (K LONG, C_TXT TEXT(20), C_MEMO TEXT(50), C_LONG LONG, "
+                                    "C_SHORT DOUBLE, C_DBL DOUBLE, C_SGL DATETIME, C_DATA DATETIME, C_BIT BIT, "
+                                    "C_MOEDA CURRENCY, C_GUID TEXT(40))")
+                         .arg(t));
+        erp->Execute(QStringLiteral("CREATE UNIQUE INDEX ID_%1 ON %1 (K)").arg(t));
+        erp->Execute(QStringLiteral("INSERT INTO %1 (K, C_TXT, C_LONG, C_DBL, C_BIT) VALUES (1, 'velho', 5, 9.5, "
+                                    "TRUE), (2, NULL, NULL, 2.5, FALSE)")
+                         .arg(t));
+    }
+    auto pacote = Database::OpenDatabase(arquivo);
+    // One pass per destination: DA takes copiarDe, DB setValue(Value()). Returns what the fields
+    // showed during each edit and after each update.
+    const auto copiar = [&](const QString& tabela, bool direto) {
+        QStringList vistos;
+        const auto descrever = [](const QVariant& v) {
+            if (!v.isValid()) return QStringLiteral("null");
+            if (v.typeId() == QMetaType::Double) return "double:" + QString::number(v.toDouble(), 'g', 17);
+            return QString::fromLatin1(v.typeName()) + ":" + v.toString();
+        };
+        auto destino = erp->OpenRecordset(tabela, TipoRecordset::Table);
+        destino->setIndex("ID_" + tabela);
+        auto origem = pacote->OpenRecordset("SELECT * FROM P ORDER BY K", TipoRecordset::ForwardOnly);
+        for (; !origem->Eof(); origem->MoveNext()) {
+            destino->Seek("=", {origem->valor("K")});
+            if (destino->NoMatch()) {
+                destino->AddNew();
+                destino->definir("K", origem->valor("K"));
+            } else {
+                destino->Edit();
+            }
+            for (int i = 1; i < origem->FieldCount(); ++i) {
+                Field f = destino->Fields(origem->Fields(i).Name());
+                if (direto)
+                    f.copiarDe(origem->Fields(i));
+                else
+                    f.setValue(origem->Fields(i).Value());
+            }
+            for (int i = 0; i < destino->FieldCount(); ++i) vistos << descrever(destino->Fields(i).Value());
+            destino->Update();
+            destino->Seek("=", {origem->valor("K")});
+            for (int i = 0; i < destino->FieldCount(); ++i) vistos << descrever(destino->Fields(i).Value());
+        }
+        return vistos;
+    };
+    EXPECT_EQ(copiar("DA", true).join('\n').toStdString(), copiar("DB", false).join('\n').toStdString());
+    QStringList colunas;
+    for (const char* c : {"K", "C_TXT", "C_MEMO", "C_LONG", "C_SHORT", "C_DBL", "C_SGL", "C_DATA", "C_BIT",
+                          "C_MOEDA", "C_GUID"})
+        colunas << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(c);
+    const auto conteudo = [&](const QString& tabela) {
+        QStringList linhas;
+        auto rs = erp->OpenRecordset("SELECT " + colunas.join(" || '|' || ") + " FROM " + tabela + " ORDER BY K",
+                                     TipoRecordset::Snapshot);
+        for (; !rs->Eof(); rs->MoveNext()) linhas << rs->Fields(0).Value().toString();
+        return linhas;
+    };
+    const QStringList a = conteudo("DA");
+    EXPECT_EQ(a.size(), 4);
+    EXPECT_EQ(a.join('\n').toStdString(), conteudo("DB").join('\n').toStdString());
 }
 
 TEST_F(DeskDb, TransacoesAninhadasEConexaoCompartilhada) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/ajustes.h"
@@ -509,15 +510,25 @@ class Importador {
             }
             const QString codigo = val(r, iCodigo).toString().toUpper();
             // The first row of a code decides.
-            if (!liberados_.contains(codigo))
-                liberados_.insert(codigo, iColuna >= 0 && verdadeiro(val(r, iColuna)));
+            auto it = liberados_.find(codigo);
+            if (it == liberados_.end())
+                it = liberados_.insert(codigo, iColuna >= 0 && verdadeiro(val(r, iColuna)));
+            ordemControle_.push_back({codigo, it.value()});
         }
     }
 
-    // fProdutoLiberadoUnidade
-    bool liberado(const QString& codigo) const {
+    // fProdutoLiberadoUnidade. The products of a package mostly come in the order of their control
+    // rows: the next control row (or the one after it) is tried before the look-up by code, which
+    // in a large package misses the processor's caches at every product.
+    bool liberado(const QString& codigo) {
         if (!cp_) return true;
-        return liberados_.value(codigo.toUpper(), false);
+        const QString chave = codigo.toUpper();
+        for (size_t k = proximoControle_; k < ordemControle_.size() && k < proximoControle_ + 2; ++k)
+            if (ordemControle_[k].first == chave) {
+                proximoControle_ = k + 1;
+                return ordemControle_[k].second;
+            }
+        return liberados_.value(chave, false);
     }
 
     void mesclar(const Regra& r, const QString& tabelaPacote) {
@@ -1038,6 +1049,8 @@ class Importador {
     bool cp_ = false;
     bool ce_ = false;
     QHash<QString, bool> liberados_;
+    std::vector<std::pair<QString, bool>> ordemControle_;  // the control rows in package order
+    size_t proximoControle_ = 0;
     std::unique_ptr<deskdb::Recordset> controle_;
     bool semIndiceControle_ = false;
     int iUnidadeControle_ = -1;

@@ -72,6 +72,20 @@ PlanoCopia::PlanoCopia(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino) 
 }
 
 const PlanoCopia::Marcas& PlanoCopia::marcas(const QString& vExcluir, const QString& vNaoNulos) {
+    // Importers pass the same list objects record after record: the last pair is known by the
+    // text it shares (held here, so it cannot change), without hashing lists of a hundred columns
+    // at every record.
+    const auto mesma = [](const QString& a, const QString& b) {
+        return a.size() == b.size() && a.constData() == b.constData();
+    };
+    if (ultimas_ && mesma(vExcluir, ultimoExcluir_) && mesma(vNaoNulos, ultimoNaoNulos_)) return *ultimas_;
+    ultimoExcluir_ = vExcluir;
+    ultimoNaoNulos_ = vNaoNulos;
+    ultimas_ = &marcasDaChave(vExcluir, vNaoNulos);
+    return *ultimas_;
+}
+
+const PlanoCopia::Marcas& PlanoCopia::marcasDaChave(const QString& vExcluir, const QString& vNaoNulos) {
     const QString chave = vExcluir + QChar(0x1F) + vNaoNulos;
     auto it = marcas_.find(chave);
     if (it != marcas_.end()) return it.value();
@@ -92,7 +106,7 @@ bool PlanoCopia::copiar(deskdb::Recordset& vOrigem, deskdb::Recordset& vDestino,
         for (size_t k = 0; k < pares_.size(); ++k) {
             atual = &pares_[k];
             if (!m.excluir[k])
-                vDestino.Fields(atual->destino).setValue(vOrigem.Fields(atual->origem).Value());
+                vDestino.Fields(atual->destino).copiarDe(vOrigem.Fields(atual->origem));
             else if (m.zerar[k])
                 vDestino.Fields(atual->destino).setValue(0);
         }

@@ -50,9 +50,13 @@ class PlanoCopia {
         std::vector<char> zerar;
     };
     const Marcas& marcas(const QString& vExcluir, const QString& vNaoNulos);
+    const Marcas& marcasDaChave(const QString& vExcluir, const QString& vNaoNulos);
 
     std::vector<Par> pares_;
     QHash<QString, Marcas> marcas_;
+    QString ultimoExcluir_;
+    QString ultimoNaoNulos_;
+    const Marcas* ultimas_ = nullptr;
     bool dataZep_ = false;  // destination is a table that stamps Data_ZEP
     int iDataZep_ = -1;
     bool produto_ = false;       // destination is TABELA_PRO
