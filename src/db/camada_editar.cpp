@@ -223,7 +223,8 @@ Camada_BaseDados_Estrutura Camada_BaseDados::montarPar(const QString& vCampo, co
             // A time alone (date part zero) keeps its time: written as a date it would become 30/12/1899.
             const bool comHora = vTipo == 4 || (std::trunc(*serial) == 0 && *serial != 0);
             const double s = *serial;
-            vinculado(dataParaParametro(s, comHora), [&] { return Con_DataHora(s, comHora, true, true, false); });
+            vinculado(dataParaParametro(s, comHora),
+                      [&] { return Con_DataHora(s, comHora, true, true, false); });
             break;
         }
         case 5:
@@ -360,7 +361,8 @@ void Camada_BaseDados::EDITAR_Executar_UPDATE(const QString& vTabela, const QStr
     // The documented form is written only for the message of a value that is not of its kind.
     if (c.valorInvalido) {
         QStringList atribuicoes;
-        for (const auto& par : EditarCampoValor) atribuicoes << par.comCampo + QStringLiteral(" = ") + textoDoPar(par);
+        for (const auto& par : EditarCampoValor)
+            atribuicoes << par.comCampo + QStringLiteral(" = ") + textoDoPar(par);
         c.texto = inicio + atribuicoes.join(QStringLiteral(", ")) + filtro;
     }
     EDITAR_Limpar();

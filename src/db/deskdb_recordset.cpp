@@ -76,7 +76,8 @@ bool inteiroDeTipo(TipoCampo t) {
 }
 // Types whose number lerColuna reads as a double.
 bool realDeTipo(TipoCampo t) {
-    return t == TipoCampo::Currency || t == TipoCampo::Single || t == TipoCampo::Double || t == TipoCampo::Date;
+    return t == TipoCampo::Currency || t == TipoCampo::Single || t == TipoCampo::Double ||
+           t == TipoCampo::Date;
 }
 bool textoDeTipo(TipoCampo t) {
     return t == TipoCampo::Text || t == TipoCampo::Memo || t == TipoCampo::Guid;
@@ -168,11 +169,13 @@ struct Recordset::Impl {
     std::vector<Ligavel> ligados;
     std::vector<char> ligadoPronto;
     std::vector<char> bufferPronto;
-    // Forward-only recordsets: the current row as SQLite gave it (brutos, text bytes in
-    // bytesLinha); a field's QVariant is made when first asked for (convertido). A copy into
-    // another recordset's field (Field::copiarDe) takes most values without one.
+    // Forward-only recordsets: a column of the current row is read from the statement when first
+    // asked for (brutoLido), as SQLite gave it (brutos, text bytes in bytesLinha); its QVariant is
+    // made when first asked for (convertido). A pass that looks at a few columns reads only those,
+    // and a copy into another recordset's field (Field::copiarDe) takes most values without one.
     bool cursorBruto = false;
     std::vector<Bruto> brutos;
+    std::vector<char> brutoLido;
     std::vector<char> convertido;
     std::string bytesLinha;
 
@@ -229,52 +232,68 @@ struct Recordset::Impl {
 
     void converterBruto(Linha& l, int i) {
         if (convertido[i]) return;
-        l.v[i] = valorDeBruto(brutos[i], bytesLinha, campos[i].tipo);
+        const Bruto& b = bruto(i);
+        if (convertido[i]) return;  // read as its QVariant at once
+        l.v[i] = valorDeBruto(b, bytesLinha, campos[i].tipo);
         convertido[i] = 1;
     }
 
-    // A forward-only row: the plain kinds kept as SQLite gave them, the rest read at once.
-    void lerLinhaBruta(sqlite3_stmt* st, Linha& l) {
+    // Every column of the current forward-only row as its QVariant (for code that reads the rows'
+    // values directly).
+    void converterTudo() {
+        if (!cursorBruto || linhas.empty()) return;
+        for (size_t i = 0; i < campos.size(); ++i) converterBruto(linhas.front(), static_cast<int>(i));
+    }
+
+    // A new forward-only row: nothing of it read yet.
+    void novaLinhaBruta(Linha& l) {
         const size_t n = campos.size();
         l.v.resize(n);
         brutos.resize(n);
+        brutoLido.assign(n, 0);
         convertido.assign(n, 0);
         bytesLinha.clear();
-        for (size_t i = 0; i < n; ++i) {
-            const int k = static_cast<int>(i);
-            const InfoCampo& f = campos[i];
-            Bruto& b = brutos[i];
-            b.classe = sqlite3_column_type(st, k);
-            const bool numero = b.classe == SQLITE_INTEGER || b.classe == SQLITE_FLOAT;
-            const bool simples =
-                b.classe == SQLITE_NULL ||
-                (f.conhecido && ((b.classe == SQLITE_TEXT && textoDeTipo(f.tipo)) ||
-                                 (numero && (inteiroDeTipo(f.tipo) || realDeTipo(f.tipo) ||
-                                             f.tipo == TipoCampo::Boolean))));
-            if (!simples) {
-                b.classe = -1;
-                l.v[i] = lerColuna(st, k, f.tipo, f.conhecido);
-                convertido[i] = 1;
-            } else if (b.classe == SQLITE_TEXT) {
-                const char* texto = reinterpret_cast<const char*>(sqlite3_column_text(st, k));
-                b.tamanho = static_cast<size_t>(sqlite3_column_bytes(st, k));
-                b.inicio = bytesLinha.size();
-                bytesLinha.append(texto, b.tamanho);
-            } else if (b.classe == SQLITE_INTEGER) {
-                // what sqlite3_column_double gives for an integer
-                b.inteiro = sqlite3_column_int64(st, k);
-                b.real = static_cast<double>(b.inteiro);
-            } else if (numero) {
-                b.real = sqlite3_column_double(st, k);
-            }
+    }
+
+    // Column i of the current forward-only row, read from the statement the first time: the plain
+    // kinds kept as SQLite gave them, the rest read into their QVariant at once (classe -1).
+    const Bruto& bruto(int i) {
+        Bruto& b = brutos[i];
+        if (brutoLido[i]) return b;
+        brutoLido[i] = 1;
+        sqlite3_stmt* st = cursor;
+        const InfoCampo& f = campos[i];
+        b.classe = sqlite3_column_type(st, i);
+        const bool numero = b.classe == SQLITE_INTEGER || b.classe == SQLITE_FLOAT;
+        const bool simples =
+            b.classe == SQLITE_NULL ||
+            (f.conhecido &&
+             ((b.classe == SQLITE_TEXT && textoDeTipo(f.tipo)) ||
+              (numero && (inteiroDeTipo(f.tipo) || realDeTipo(f.tipo) || f.tipo == TipoCampo::Boolean))));
+        if (!simples) {
+            b.classe = -1;
+            linhas.front().v[i] = lerColuna(st, i, f.tipo, f.conhecido);
+            convertido[i] = 1;
+        } else if (b.classe == SQLITE_TEXT) {
+            const char* texto = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            b.tamanho = static_cast<size_t>(sqlite3_column_bytes(st, i));
+            b.inicio = bytesLinha.size();
+            bytesLinha.append(texto, b.tamanho);
+        } else if (b.classe == SQLITE_INTEGER) {
+            // what sqlite3_column_double gives for an integer
+            b.inteiro = sqlite3_column_int64(st, i);
+            b.real = static_cast<double>(b.inteiro);
+        } else if (numero) {
+            b.real = sqlite3_column_double(st, i);
         }
+        return b;
     }
 
     // The bound form that setValue(Value()) of field i of the current forward-only row would give
     // a field of type destino, when it can be had without the QVariant; false otherwise.
-    bool ligavelBruto(int i, TipoCampo destino, Ligavel& r) const {
+    bool ligavelBruto(int i, TipoCampo destino, Ligavel& r) {
         if (!cursorBruto || linhas.empty()) return false;
-        const Bruto& b = brutos[i];
+        const Bruto& b = bruto(i);
         const TipoCampo origem = campos[i].tipo;
         switch (b.classe) {
             case SQLITE_NULL:
@@ -300,8 +319,8 @@ struct Recordset::Impl {
                     r.inteiro = v;
                     return true;
                 }
-                if (realDeTipo(origem) &&
-                    (destino == TipoCampo::Single || destino == TipoCampo::Double || destino == TipoCampo::Date)) {
+                if (realDeTipo(origem) && (destino == TipoCampo::Single || destino == TipoCampo::Double ||
+                                           destino == TipoCampo::Date)) {
                     r.classe = SQLITE_FLOAT;
                     r.real = b.real;
                     return true;
@@ -452,7 +471,7 @@ struct Recordset::Impl {
         const int rc = sqlite3_step(cursor);
         if (rc == SQLITE_ROW) {
             if (linhas.empty()) linhas.emplace_back();
-            lerLinhaBruta(cursor, linhas.front());
+            novaLinhaBruta(linhas.front());
             pos = 0;
             ++lidas;
             return;
@@ -640,6 +659,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& origemDada, Ti
                 }
     }
     // Columns without a declared type take the kind of their first value.
+    d.converterTudo();
     for (size_t i = 0; i < d.campos.size(); ++i) {
         if (d.campos[i].conhecido) continue;
         for (const auto& l : d.linhas) {
@@ -1114,8 +1134,7 @@ void Recordset::FindNext(const QString& criterio) {
         c = memoria.get();
     }
     Comando st = c->preparar(r.sql);
-    if (d.cursorBruto && !d.linhas.empty())
-        for (size_t i = 0; i < d.campos.size(); ++i) d.converterBruto(d.linhas.front(), static_cast<int>(i));
+    d.converterTudo();
     const int inicio = d.pos + 1;
     for (int p = std::max(0, inicio); p < static_cast<int>(d.linhas.size()); ++p) {
         if (d.linhas[p].excluida) continue;

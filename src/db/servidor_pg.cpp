@@ -155,8 +155,8 @@ namespace {
 std::optional<QByteArray> textoDataHora(const QDate& d, const QTime* hora) {
     if (!d.isValid() || d.year() < 1000 || d.year() > 9999 || (hora && !hora->isValid())) return std::nullopt;
     char b[24];
-    const int n = hora ? std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
-                                       hora->hour(), hora->minute(), hora->second())
+    const int n = hora ? std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(),
+                                       d.day(), hora->hour(), hora->minute(), hora->second())
                        : std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year(), d.month(), d.day());
     return QByteArray(b, n);
 }
@@ -802,8 +802,8 @@ void ServidorPg::adiarPassagem(const QString& texto, const deskdb::Parametros& p
         FormaAdiada f;
         f.corpo = p.corpo;
         const QString numerado = numerarParametros(p.corpo, &f.esperados);
-        f.adiavel = p.identidades.isEmpty() && !ehDdl(numerado) && !ehSelectInto(numerado) &&
-                    ehPreparavel(numerado);
+        f.adiavel =
+            p.identidades.isEmpty() && !ehDdl(numerado) && !ehSelectInto(numerado) && ehPreparavel(numerado);
         f.bytes = numerado.toUtf8();
         forma = formasAdiadas_.insert(texto, f);
     }

@@ -547,11 +547,13 @@ TEST_F(DeskDb, CopiaDeCampoIgualAoValorGravado) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(arquivo).constData(), &db), SQLITE_OK);
         const char* sql =
-            "CREATE TABLE P (K LONG, C_TXT TEXT(20), C_MEMO LONGTEXT, C_LONG LONG, C_SHORT SHORT, C_DBL DOUBLE, "
+            "CREATE TABLE P (K LONG, C_TXT TEXT(20), C_MEMO LONGTEXT, C_LONG LONG, C_SHORT SHORT, C_DBL "
+            "DOUBLE, "
             "C_SGL SINGLE, C_DATA DATETIME, C_BIT BIT, C_MOEDA CURRENCY, C_GUID GUID);"
             "INSERT INTO P VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
             "INSERT INTO P VALUES (2, 'ação ü', '', 42, -7, 1.25, 0.5, 45356, -1, 10.125, 'abc-guid');"
-            "INSERT INTO P VALUES (3, CAST(X'41FF42' AS TEXT), 'linha' || char(10) || 'dois', 9007199254740993, "
+            "INSERT INTO P VALUES (3, CAST(X'41FF42' AS TEXT), 'linha' || char(10) || 'dois', "
+            "9007199254740993, "
             "2.5, -0.0, 3, 45356.75, 2, 7, '123');"
             "INSERT INTO P VALUES (4, 'Z', X'00FF10', -9007199254740992, 0, 1e300, -2.0, 0.0, 0, 0.00005, "
             "NULL);";
@@ -559,14 +561,16 @@ TEST_F(DeskDb, CopiaDeCampoIgualAoValorGravado) {
         sqlite3_close(db);
     }
     for (const char* t : {"DA", "DB"}) {
-        erp->Execute(QStringLiteral("CREATE TABLE %1 (K LONG, C_TXT TEXT(20), C_MEMO TEXT(50), C_LONG LONG, "
-                                    "C_SHORT DOUBLE, C_DBL DOUBLE, C_SGL DATETIME, C_DATA DATETIME, C_BIT BIT, "
-                                    "C_MOEDA CURRENCY, C_GUID TEXT(40))")
-                         .arg(t));
+        erp->Execute(
+            QStringLiteral("CREATE TABLE %1 (K LONG, C_TXT TEXT(20), C_MEMO TEXT(50), C_LONG LONG, "
+                           "C_SHORT DOUBLE, C_DBL DOUBLE, C_SGL DATETIME, C_DATA DATETIME, C_BIT BIT, "
+                           "C_MOEDA CURRENCY, C_GUID TEXT(40))")
+                .arg(t));
         erp->Execute(QStringLiteral("CREATE UNIQUE INDEX ID_%1 ON %1 (K)").arg(t));
-        erp->Execute(QStringLiteral("INSERT INTO %1 (K, C_TXT, C_LONG, C_DBL, C_BIT) VALUES (1, 'velho', 5, 9.5, "
-                                    "TRUE), (2, NULL, NULL, 2.5, FALSE)")
-                         .arg(t));
+        erp->Execute(
+            QStringLiteral("INSERT INTO %1 (K, C_TXT, C_LONG, C_DBL, C_BIT) VALUES (1, 'velho', 5, 9.5, "
+                           "TRUE), (2, NULL, NULL, 2.5, FALSE)")
+                .arg(t));
     }
     auto pacote = Database::OpenDatabase(arquivo);
     // One pass per destination: DA takes copiarDe, DB setValue(Value()). Returns what the fields
@@ -610,8 +614,9 @@ TEST_F(DeskDb, CopiaDeCampoIgualAoValorGravado) {
         colunas << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(c);
     const auto conteudo = [&](const QString& tabela) {
         QStringList linhas;
-        auto rs = erp->OpenRecordset("SELECT " + colunas.join(" || '|' || ") + " FROM " + tabela + " ORDER BY K",
-                                     TipoRecordset::Snapshot);
+        auto rs =
+            erp->OpenRecordset("SELECT " + colunas.join(" || '|' || ") + " FROM " + tabela + " ORDER BY K",
+                               TipoRecordset::Snapshot);
         for (; !rs->Eof(); rs->MoveNext()) linhas << rs->Fields(0).Value().toString();
         return linhas;
     };
