@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
     return tarvo::bench::rodarComMetas({
         {"notas_construir", 1.3,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ConstruirNotas", "razao"); }},
-        {"notas_importar_desktop", 4,
+        {"notas_importar_desktop", 3,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarNotas", "razao"); }},
         {"notas_importar_servidor", 8,
          [](const tarvo::bench::Medidas& m) { return m.contador("BM_ImportarNotasServidor", "razao"); }},
