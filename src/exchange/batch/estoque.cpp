@@ -146,25 +146,29 @@ std::vector<int> posicoesChave(deskdb::Recordset& rs) {
     return pos;
 }
 
-QVariantList valoresDe(const Plano& plano, deskdb::Recordset& rs, const std::vector<int>& pos) {
-    QVariantList r;
-    for (size_t i = 0; i < pos.size(); ++i) {
-        const QVariant v = rs.Fields(pos[i]).Value();
-        if (plano.ehQuantidade[i])
-            r << tresCasas(numero(v));
-        else
-            r << (vazio(v) ? QVariant() : QVariant(numero(v)));
-    }
-    return r;
-}
-
-// A compared value held as a plain number (the one-pass merge), Null apart.
+// A compared value held as a plain number, Null apart.
 struct Numero {
     double x = 0;
     bool nulo = true;
 };
 double numero(const Numero& v) {
     return v.nulo ? 0.0 : v.x;
+}
+
+// Compared column i's value as the comparison takes it: a quantity as kept (three decimals, empty
+// as 0), any other value empty as Null.
+Numero valorComparado(const Plano& plano, size_t i, const QVariant& v) {
+    if (plano.ehQuantidade[i]) return {tresCasas(numero(v)), false};
+    return vazio(v) ? Numero{} : Numero{numero(v), false};
+}
+
+QVariantList valoresDe(const Plano& plano, deskdb::Recordset& rs, const std::vector<int>& pos) {
+    QVariantList r;
+    for (size_t i = 0; i < pos.size(); ++i) {
+        const Numero c = valorComparado(plano, i, rs.Fields(pos[i]).Value());
+        r << (c.nulo ? QVariant() : QVariant(c.x));
+    }
+    return r;
 }
 
 // Compared with empty as 0; dates to the second. a and b: the plan's compared columns, in order.
@@ -479,11 +483,8 @@ bool mesclarUnidadesNoArquivo(const Definicao& d, Camada_BaseDados& erp, deskdb:
                     l.valores.push_back({plano.ehQuantidade[i] ? tresCasas(y) : y, false});
                     continue;
                 }
-                const QVariant x = l.rs->Fields(coluna).Value();
-                if (plano.ehQuantidade[i])
-                    l.valores.push_back({tresCasas(numero(x)), false});
-                else
-                    l.valores.push_back(vazio(x) ? Numero{} : Numero{numero(x), false});
+                l.valores.push_back(
+                    valorComparado(plano, static_cast<size_t>(i), l.rs->Fields(coluna).Value()));
             }
             return true;
         }
